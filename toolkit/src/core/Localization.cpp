@@ -1,0 +1,31 @@
+#include "core/Localization.h"
+
+namespace Wt {
+namespace core {
+
+namespace {
+thread_local LocalizationScope* innermostScope = nullptr;
+}
+
+LocalizationScope::LocalizationScope(KeyResolver resolver, const WLocale* locale)
+    : resolver_(std::move(resolver)), locale_(locale), previous_(innermostScope) {
+  innermostScope = this;
+}
+
+LocalizationScope::~LocalizationScope() { innermostScope = previous_; }
+
+bool resolveKey(const std::string& key, std::string& result) {
+  return innermostScope && innermostScope->resolver_ && innermostScope->resolver_(key, result);
+}
+
+const WLocale* threadLocale() { return innermostScope ? innermostScope->locale_ : nullptr; }
+
+}  // namespace core
+
+const WLocale& WLocale::currentLocale() {
+  static const WLocale systemDefault;
+  const WLocale* locale = core::threadLocale();
+  return locale ? *locale : systemDefault;
+}
+
+}  // namespace Wt

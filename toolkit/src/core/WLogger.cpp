@@ -1,0 +1,136 @@
+#include <Wt/WLogger>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <unistd.h>
+
+#include <Wt/WException>
+#include <Wt/WString>
+
+namespace Wt {
+
+namespace {
+
+std::string timestamp() {
+  using namespace std::chrono;
+  const system_clock::time_point now = system_clock::now();
+  const std::time_t seconds = system_clock::to_time_t(now);
+  const long micros = static_cast<long>(
+      duration_cast<microseconds>(now.time_since_epoch()).count() % 1000000);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char date[32];
+  std::strftime(date, sizeof date, "%Y-%b-%d %H:%M:%S", &local);
+  char full[48];
+  std::snprintf(full, sizeof full, "%s.%06ld", date, micros);
+  return full;
+}
+
+std::string quoted(const std::string& message) {
+  std::string out = "\"";
+  for (char c : message) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+  return out + '"';
+}
+
+}  // namespace
+
+WLogEntry::WLogEntry(const WLogger* logger, const std::string& session, const std::string& type)
+    : logger_(logger), session_(session), type_(type) {}
+
+WLogEntry::WLogEntry(WLogEntry&& other) noexcept
+    : logger_(other.logger_),
+      session_(std::move(other.session_)),
+      type_(std::move(other.type_)),
+      message_(std::move(other.message_)) {
+  other.logger_ = nullptr;
+}
+
+WLogEntry::~WLogEntry() {
+  if (logger_) logger_->writeLine(session_, type_, message_.str());
+}
+
+WLogEntry& WLogEntry::operator<<(const char* s) { if (logger_) message_ << s; return *this; }
+WLogEntry& WLogEntry::operator<<(const std::string& s) { if (logger_) message_ << s; return *this; }
+WLogEntry& WLogEntry::operator<<(const WString& s) {
+  if (logger_) message_ << s.toUTF8();
+  return *this;
+}
+WLogEntry& WLogEntry::operator<<(char c) { if (logger_) message_ << c; return *this; }
+WLogEntry& WLogEntry::operator<<(int n) { if (logger_) message_ << n; return *this; }
+WLogEntry& WLogEntry::operator<<(unsigned n) { if (logger_) message_ << n; return *this; }
+WLogEntry& WLogEntry::operator<<(long n) { if (logger_) message_ << n; return *this; }
+WLogEntry& WLogEntry::operator<<(unsigned long n) { if (logger_) message_ << n; return *this; }
+WLogEntry& WLogEntry::operator<<(long long n) { if (logger_) message_ << n; return *this; }
+WLogEntry& WLogEntry::operator<<(unsigned long long n) {
+  if (logger_) message_ << n;
+  return *this;
+}
+WLogEntry& WLogEntry::operator<<(double d) { if (logger_) message_ << d; return *this; }
+
+WLogger::WLogger() : out_(&std::cerr) { configure("* -debug"); }
+
+WLogger::~WLogger() = default;
+
+void WLogger::setStream(std::ostream& out) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  out_ = &out;
+  file_.reset();
+}
+
+void WLogger::setFile(const std::string& path) {
+  auto file = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::app);
+  if (!*file) throw WException("WLogger: cannot open log file '" + path + "'");
+  std::lock_guard<std::mutex> lock(mutex_);
+  file_ = std::move(file);
+  out_ = file_.get();
+}
+
+void WLogger::configure(const std::string& rules) {
+  std::vector<Rule> parsed;
+  std::istringstream words(rules);
+  std::string word;
+  while (words >> word) {
+    Rule rule{true, word};
+    if (word[0] == '-' || word[0] == '+') {
+      rule.include = word[0] == '+';
+      rule.type = word.substr(1);
+    }
+    const std::size_t colon = rule.type.find(':');
+    if (colon != std::string::npos) {
+      // Lines carry no scope, so only scope "*" can apply to them.
+      if (rule.type.substr(colon + 1) != "*") continue;
+      rule.type.erase(colon);
+    }
+    parsed.push_back(rule);
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  rules_ = std::move(parsed);
+}
+
+bool WLogger::logging(const std::string& type) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  bool result = false;
+  for (const Rule& rule : rules_)
+    if (rule.type == "*" || rule.type == type) result = rule.include;
+  return result;
+}
+
+WLogEntry WLogger::entry(const std::string& type, const std::string& session) const {
+  return WLogEntry(logging(type) ? this : nullptr, session, type);
+}
+
+void WLogger::writeLine(const std::string& session, const std::string& type,
+                        const std::string& message) const {
+  std::string line = "[" + timestamp() + "] " + std::to_string(getpid()) + " " +
+                     (session.empty() ? "-" : "[" + session + "]") + " [" + type + "] " +
+                     quoted(message) + "\n";
+  std::lock_guard<std::mutex> lock(mutex_);
+  *out_ << line << std::flush;
+}
+
+}  // namespace Wt

@@ -1,0 +1,61 @@
+// One client socket: reads requests within the limits, hands them to the request handler and
+// writes the responses, keeping the connection alive between them.
+#ifndef WT_HTTP_CONNECTION_H_
+#define WT_HTTP_CONNECTION_H_
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include "http/ConnectionContext.h"
+#include "http/HttpMessage.h"
+
+namespace Wt {
+namespace http {
+
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  // The socket's executor must be a strand: the connection's handlers never run concurrently.
+  Connection(boost::asio::ip::tcp::socket&& socket, ConnectionContext& context);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  void start();
+  // For a stopping server: closes the connection now if it waits between requests, else after
+  // the response in progress.
+  void closeWhenIdle();
+
+ private:
+  using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
+  using Response = boost::beast::http::response<boost::beast::http::string_body>;
+
+  void waitForRequest();
+  void onFirstBytes(boost::beast::error_code ec, std::size_t bytes);
+  void readRequest();
+  void onRead(boost::beast::error_code ec, std::size_t bytes);
+  void handleRequest();
+  void replyAndClose(int status, const std::string& text);
+  void send(HttpResponse response, const std::string& requestLine, bool headOnly, bool keepAlive);
+  void onWrite(bool keepAlive, boost::beast::error_code ec, std::size_t bytes);
+  void close();
+
+  boost::beast::tcp_stream stream_;
+  boost::beast::flat_buffer buffer_;
+  std::optional<Parser> parser_;
+  std::shared_ptr<Response> response_;
+  ConnectionContext& context_;
+  std::optional<ConnectionTracker::Handle> trackerHandle_;
+  std::string clientAddress_;
+  unsigned requestsServed_ = 0;
+  bool idle_ = true;
+};
+
+}  // namespace http
+}  // namespace Wt
+
+#endif  // WT_HTTP_CONNECTION_H_

@@ -1,0 +1,104 @@
+#include "http/HeaderValues.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include <boost/algorithm/string/case_conv.hpp>
+#include <boost/algorithm/string/trim.hpp>
+
+namespace Wt {
+namespace http {
+
+namespace {
+
+struct WeightedToken {
+  std::string token;
+  double q = 1.0;
+};
+
+std::vector<std::string> split(const std::string& s, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = s.find(separator, start);
+    parts.push_back(boost::algorithm::trim_copy(s.substr(start, end - start)));
+    if (end == std::string::npos)
+      return parts;
+    start = end + 1;
+  }
+}
+
+std::optional<double> parseQ(const std::string& parameter) {
+  if (parameter.size() < 3 || (parameter[0] != 'q' && parameter[0] != 'Q') || parameter[1] != '=')
+    return std::nullopt;
+  const char* begin = parameter.c_str() + 2;
+  char* end = nullptr;
+  double q = std::strtod(begin, &end);
+  if (end == begin || *end != '\0' || q < 0.0 || q > 1.0)
+    return std::nullopt;
+  return q;
+}
+
+// "token;q=0.5" entries; an entry that cannot be read yields nothing.
+std::optional<WeightedToken> parseEntry(const std::string& entry) {
+  std::vector<std::string> parts = split(entry, ';');
+  WeightedToken result{parts[0]};
+  if (result.token.empty())
+    return std::nullopt;
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    std::optional<double> q = parseQ(parts[i]);
+    if (!q)
+      return std::nullopt;
+    result.q = *q;
+  }
+  return result;
+}
+
+bool isLanguageTag(const std::string& tag) {
+  std::size_t subtagLength = 0;
+  for (char c : tag) {
+    if (c == '-') {
+      if (subtagLength == 0)
+        return false;
+      subtagLength = 0;
+    } else if (std::isalnum(static_cast<unsigned char>(c)) && ++subtagLength <= 8) {
+      continue;
+    } else {
+      return false;
+    }
+  }
+  return subtagLength > 0;
+}
+
+}  // namespace
+
+std::string preferredLanguage(const std::string& acceptLanguage) {
+  std::string best;
+  double bestQ = 0.0;
+  for (const std::string& entry : split(acceptLanguage, ',')) {
+    std::optional<WeightedToken> t = parseEntry(entry);
+    if (t && isLanguageTag(t->token) && t->q > bestQ) {
+      best = t->token;
+      bestQ = t->q;
+    }
+  }
+  return best;
+}
+
+bool acceptsGzip(const std::string& acceptEncoding) {
+  for (const std::string& entry : split(acceptEncoding, ',')) {
+    std::optional<WeightedToken> t = parseEntry(entry);
+    if (t && boost::algorithm::to_lower_copy(t->token) == "gzip" && t->q > 0.0)
+      return true;
+  }
+  return false;
+}
+
+bool acceptsHtml(const std::string& accept) {
+  return boost::algorithm::to_lower_copy(accept).find("text/html") != std::string::npos;
+}
+
+}  // namespace http
+}  // namespace Wt

@@ -1,0 +1,121 @@
+#include "http/HttpServer.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+
+#include <Wt/WLogger>
+
+#include "http/Connection.h"
+#include "http/Listener.h"
+
+namespace net = boost::asio;
+
+namespace Wt {
+namespace http {
+
+namespace {
+
+std::string absoluteResourcesUrl(const ServerConfig& config, const std::string& deployPath) {
+  std::string url = config.property("resourcesURL", "resources/");
+  if (url.find("://") != std::string::npos)
+    return std::string();  // served by someone else
+  if (url.empty() || url[0] != '/')
+    url = deployPath + url;
+  if (url.back() != '/')
+    url += '/';
+  return url;
+}
+
+RoutingConfig routingConfig(const ServerOptions& options, const ServerConfig& config) {
+  RoutingConfig r;
+  r.docRoot = options.docRoot;
+  r.staticPaths = options.staticPaths;
+  r.resourcesDir = WT_RESOURCES_DIR;
+  r.resourcesUrl = absoluteResourcesUrl(config, options.deployPath);
+  r.deployPath = options.deployPath;
+  r.keepAliveSeconds = std::max(1, config.sessionTimeoutSeconds / 2);
+  return r;
+}
+
+net::ip::tcp::endpoint resolve(net::io_context& ioc, const ServerOptions& options) {
+  net::ip::tcp::resolver resolver(ioc);
+  auto results = resolver.resolve(options.httpAddress, options.httpPort,
+                                  net::ip::tcp::resolver::passive);
+  return results.begin()->endpoint();
+}
+
+}  // namespace
+
+HttpServer::HttpServer(const ServerOptions& options, const ServerConfig& config,
+                       web::SessionFactory factory, const ServerLimits& limits)
+    : options_(options),
+      config_(config),
+      accessLog_(options.accessLog),
+      controller_(std::move(factory), std::chrono::seconds(config.sessionTimeoutSeconds)),
+      handler_(routingConfig(options, config), controller_),
+      context_{handler_, accessLog_, limits, config.maxRequestSizeBytes, {}, {false}},
+      expiryTimer_(ioc_) {}
+
+HttpServer::~HttpServer() { stop(); }
+
+int HttpServer::threadCount() const {
+  if (options_.threads > 0)
+    return options_.threads;
+  if (config_.numThreads > 0)
+    return config_.numThreads;
+  int hardware = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(hardware, 2, 10);
+}
+
+void HttpServer::start() {
+  net::ip::tcp::endpoint endpoint;
+  try {
+    endpoint = resolve(ioc_, options_);
+    listener_ = std::make_shared<Listener>(ioc_, endpoint, context_);
+  } catch (const boost::system::system_error& e) {
+    throw std::runtime_error("Error (asio): cannot listen on " + options_.httpAddress + ":" +
+                             options_.httpPort + ": " + e.code().message());
+  }
+  net::ip::tcp::endpoint bound = listener_->localEndpoint();
+  Wt::log("info") << "http: listening on " << bound.address().to_string() << ":" << bound.port();
+  listener_->start();
+  scheduleExpiry();
+  const int n = threadCount();
+  for (int i = 0; i < n; ++i)
+    threads_.emplace_back([this] { ioc_.run(); });
+}
+
+void HttpServer::scheduleExpiry() {
+  const long long timeoutMs = config_.sessionTimeoutSeconds * 1000LL;
+  expiryTimer_.expires_after(std::chrono::milliseconds(std::clamp(timeoutMs / 4, 200LL, 60000LL)));
+  expiryTimer_.async_wait([this](boost::system::error_code ec) {
+    if (ec)
+      return;
+    controller_.expireSessions();
+    scheduleExpiry();
+  });
+}
+
+void HttpServer::stop() {
+  if (!listener_)
+    return;
+  context_.stopping = true;
+  listener_->stop();
+  net::post(ioc_, [this] { expiryTimer_.cancel(); });
+  context_.tracker.forEach([](const std::shared_ptr<Connection>& c) { c->closeWhenIdle(); });
+  if (!context_.tracker.waitUntilEmpty(std::chrono::steady_clock::now() +
+                                       context_.limits.shutdownGrace))
+    Wt::log("warning") << "http: connections still open after the grace period; closing them";
+  ioc_.stop();
+  for (std::thread& t : threads_)
+    t.join();
+  threads_.clear();
+  listener_.reset();
+  controller_.shutdown();
+}
+
+}  // namespace http
+}  // namespace Wt

@@ -1,0 +1,65 @@
+// The running server: listener, worker threads, request handler, session registry and the
+// periodic expiry of sessions.
+#ifndef WT_HTTP_HTTP_SERVER_H_
+#define WT_HTTP_HTTP_SERVER_H_
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include "http/AccessLog.h"
+#include "http/ConnectionContext.h"
+#include "http/RequestHandler.h"
+#include "http/ServerConfig.h"
+#include "http/ServerLimits.h"
+#include "http/ServerOptions.h"
+#include "http/WebController.h"
+#include "web/SessionBackend.h"
+
+namespace Wt {
+namespace http {
+
+class Listener;
+
+class HttpServer {
+ public:
+  // Throws std::runtime_error when the access log cannot be opened.
+  HttpServer(const ServerOptions& options, const ServerConfig& config,
+             web::SessionFactory factory, const ServerLimits& limits);
+  ~HttpServer();  // stops
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Binds, reports "listening on address:port" in the log, starts the threads. Throws
+  // std::runtime_error ("Error (asio): ...") when the address cannot be bound.
+  void start();
+  // Closes the listener, lets requests in flight finish within the grace period, joins the
+  // threads and ends the sessions. Idempotent.
+  void stop();
+
+ private:
+  void scheduleExpiry();
+  int threadCount() const;
+
+  ServerOptions options_;
+  ServerConfig config_;
+  AccessLog accessLog_;
+  WebController controller_;
+  RequestHandler handler_;
+  ConnectionContext context_;
+  // After context_: handlers still queued when the server stops hold connections, which must
+  // go before the context they refer to.
+  boost::asio::io_context ioc_;
+  boost::asio::steady_timer expiryTimer_;
+  std::shared_ptr<Listener> listener_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace http
+}  // namespace Wt
+
+#endif  // WT_HTTP_HTTP_SERVER_H_

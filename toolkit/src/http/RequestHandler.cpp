@@ -1,0 +1,195 @@
+#include "http/RequestHandler.h"
+
+#include <stdexcept>
+
+#include <Wt/WLogger>
+
+#include "http/ContentTypes.h"
+#include "http/Gzip.h"
+#include "http/HeaderValues.h"
+#include "http/RequestTarget.h"
+#include "http/SessionId.h"
+#include "http/WebController.h"
+
+namespace Wt {
+namespace http {
+
+namespace {
+
+const std::size_t kMinCompressedSize = 256;
+
+std::string escapeHtml(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+bool hasHeader(const HttpResponse& response, const std::string& name) {
+  for (const auto& h : response.headers)
+    if (h.first == name)
+      return true;
+  return false;
+}
+
+HttpResponse errorPage(const std::string& message) {
+  HttpResponse response;
+  response.status = 500;
+  response.contentType = "text/html; charset=utf-8";
+  response.body = "<title>Error occurred.</title><h2>Error occurred.</h2>" + escapeHtml(message);
+  return response;
+}
+
+HttpResponse noSession() { return jsonResponse(404, "{\"error\":\"no-session\"}"); }
+
+// Pages and event replies describe one session's state: never store them, never sniff them.
+void markPrivate(HttpResponse& response) {
+  response.addHeader("Cache-Control", "no-store");
+  response.addHeader("X-Content-Type-Options", "nosniff");
+}
+
+void compressIfAccepted(HttpResponse& response, const HttpRequest& request) {
+  if (!isCompressibleType(response.contentType))
+    return;
+  if (!hasHeader(response, "Vary"))
+    response.addHeader("Vary", "Accept-Encoding");
+  if (response.status != 200 || hasHeader(response, "Content-Encoding") ||
+      response.body.size() < kMinCompressedSize || !acceptsGzip(request.header("accept-encoding")))
+    return;
+  response.body = gzipCompress(response.body);
+  response.addHeader("Content-Encoding", "gzip");
+}
+
+bool startsWith(const std::string& s, const std::string& prefix) {
+  return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+HttpResponse plainResponse(int status, const std::string& text) {
+  HttpResponse response;
+  response.status = status;
+  response.contentType = "text/plain; charset=utf-8";
+  response.body = text + "\n";
+  return response;
+}
+
+HttpResponse jsonResponse(int status, const std::string& json) {
+  HttpResponse response;
+  response.status = status;
+  response.contentType = "application/json";
+  response.body = json;
+  markPrivate(response);
+  return response;
+}
+
+RequestHandler::RequestHandler(RoutingConfig config, WebController& controller)
+    : config_(std::move(config)), controller_(controller) {}
+
+HttpResponse RequestHandler::handle(const HttpRequest& request) {
+  std::optional<RequestTarget> target = parseRequestTarget(request.target);
+  if (!target)
+    return plainResponse(400, "Bad Request");
+  HttpResponse response;
+  try {
+    response = route(request, *target);
+  } catch (const std::exception& e) {
+    Wt::log("error") << "http: " << request.method << " " << target->path << ": " << e.what();
+    response = plainResponse(500, "Internal Server Error");
+  }
+  compressIfAccepted(response, request);
+  return response;
+}
+
+HttpResponse RequestHandler::route(const HttpRequest& request, const RequestTarget& target) {
+  if (std::optional<std::string> sessionId = target.param("wtd")) {
+    if (request.method != "POST")
+      return jsonResponse(405, "{\"error\":\"method-not-allowed\"}");
+    return handleEvents(request, *sessionId);
+  }
+  bool staticOnly = false;
+  if (std::optional<std::filesystem::path> file = findFile(target.path, staticOnly))
+    return files_.serve(*file, request);
+  if (staticOnly || !internalPath(target.path))
+    return plainResponse(404, "Not Found");
+  if (request.method != "GET" || !acceptsHtml(request.header("accept")))
+    return plainResponse(404, "Not Found");
+  return startSession(request, target.path);
+}
+
+HttpResponse RequestHandler::handleEvents(const HttpRequest& request,
+                                          const std::string& sessionId) {
+  if (!isWellFormedSessionId(sessionId))
+    return noSession();
+  try {
+    std::optional<std::string> reply = controller_.handleEvents(sessionId, request.body);
+    return reply ? jsonResponse(200, *reply) : noSession();
+  } catch (const std::invalid_argument&) {
+    return jsonResponse(400, "{\"error\":\"bad-request\"}");
+  }
+}
+
+HttpResponse RequestHandler::startSession(const HttpRequest& request, const std::string& path) {
+  web::EnvironmentData env;
+  env.locale = preferredLanguage(request.header("accept-language"));
+  env.internalPath = *internalPath(path);
+  env.deploymentPath = config_.deployPath;
+  env.clientAddress = request.clientAddress;
+  env.userAgent = request.header("user-agent");
+  env.headers = request.headers;
+  env.keepAliveSeconds = config_.keepAliveSeconds;
+  HttpResponse response;
+  try {
+    response.body = controller_.createSession(std::move(env));
+  } catch (const std::exception& e) {
+    Wt::log("fatal") << e.what();
+    return errorPage(e.what());
+  } catch (...) {
+    Wt::log("fatal") << "Unknown exception";
+    return errorPage("Unknown exception");
+  }
+  response.contentType = "text/html; charset=utf-8";
+  markPrivate(response);
+  return response;
+}
+
+// A file for the path: under the resources URL from the toolkit's resources (the document root
+// may add to them); under a listed static prefix, or anywhere when there is no list, from the
+// document root. staticOnly tells that the path can never belong to the application.
+std::optional<std::filesystem::path> RequestHandler::findFile(const std::string& path,
+                                                              bool& staticOnly) const {
+  staticOnly = startsWith(path, config_.resourcesUrl);
+  if (staticOnly)
+    if (auto file = StaticFiles::resolve(config_.resourcesDir,
+                                         path.substr(config_.resourcesUrl.size())))
+      return file;
+  for (const std::string& prefix : config_.staticPaths)
+    if (path == prefix || startsWith(path, prefix + "/"))
+      staticOnly = true;
+  if (staticOnly || config_.staticPaths.empty())
+    return StaticFiles::resolve(config_.docRoot, path);
+  return std::nullopt;
+}
+
+// The path below the deployment path ("" for the deployment path itself), or nothing when the
+// path lies outside it.
+std::optional<std::string> RequestHandler::internalPath(const std::string& path) const {
+  const std::string& deploy = config_.deployPath;
+  if (path + "/" == deploy)
+    return std::string();
+  if (!startsWith(path, deploy))
+    return std::nullopt;
+  std::string below = path.substr(deploy.size() - 1);
+  return below == "/" ? std::string() : below;
+}
+
+}  // namespace http
+}  // namespace Wt

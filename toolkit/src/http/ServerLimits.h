@@ -1,0 +1,25 @@
+// Limits on what one client may cost the server. WRun uses the defaults; tests shorten them.
+#ifndef WT_HTTP_SERVER_LIMITS_H_
+#define WT_HTTP_SERVER_LIMITS_H_
+
+#include <chrono>
+#include <cstddef>
+
+namespace Wt {
+namespace http {
+
+struct ServerLimits {
+  std::size_t headerLimitBytes = 8 * 1024;
+  // From the first byte of a request to its last: a client that trickles it in is cut off.
+  std::chrono::milliseconds requestDeadline{20000};
+  // How long an open connection may wait for the first byte of its next request.
+  std::chrono::milliseconds idleTimeout{15000};
+  unsigned maxRequestsPerConnection = 100;
+  // How long a stopping server lets requests in flight finish.
+  std::chrono::milliseconds shutdownGrace{5000};
+};
+
+}  // namespace http
+}  // namespace Wt
+
+#endif  // WT_HTTP_SERVER_LIMITS_H_

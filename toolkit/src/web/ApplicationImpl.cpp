@@ -1,0 +1,72 @@
+#include "web/ApplicationImpl.h"
+
+#include "web/SessionScope.h"
+
+#include <Wt/WApplication>
+#include <Wt/WTimer>
+
+namespace Wt {
+namespace web {
+
+ApplicationImpl& ApplicationImpl::of(WApplication& app) { return app.impl(); }
+
+ApplicationImpl* ApplicationImpl::current() {
+  WApplication* app = WApplication::instance();
+  return app ? &app->impl() : nullptr;
+}
+
+void ApplicationImpl::queueMediaCommand(const std::string& elementId, const std::string& command) {
+  ops_.push_back(Op{Op::Media, elementId, command});
+}
+
+void ApplicationImpl::queueTimer(const std::string& timerId, int intervalMs) {
+  // Only the last word on a timer matters within one response.
+  for (auto it = ops_.begin(); it != ops_.end();)
+    it = (it->kind == Op::Timer && it->target == timerId) ? ops_.erase(it) : it + 1;
+  Op op{Op::Timer, timerId, std::string()};
+  op.interval = intervalMs;
+  ops_.push_back(op);
+}
+
+void ApplicationImpl::queuePathChange(const std::string& internalPath) {
+  for (auto it = ops_.begin(); it != ops_.end();)
+    it = it->kind == Op::Path ? ops_.erase(it) : it + 1;
+  ops_.push_back(Op{Op::Path, internalPath, std::string()});
+}
+
+void ApplicationImpl::browserPathChanged(const std::string& internalPath) {
+  std::string path = internalPath.empty() || internalPath[0] != '/' ? "/" + internalPath
+                                                                     : internalPath;
+  if (path == app_.internalPath()) return;
+  app_.internalPath_ = path;
+  app_.internalPathChanged_.emit(path);
+  // The browser is at this path already; only a change made by the handlers goes back.
+  for (auto it = ops_.begin(); it != ops_.end();)
+    it = (it->kind == Op::Path && it->target == path) ? ops_.erase(it) : it + 1;
+}
+
+void ApplicationImpl::registerTimer(WTimer* timer) { timers_[timer->id()] = timer; }
+
+void ApplicationImpl::unregisterTimer(WTimer* timer) { timers_.erase(timer->id()); }
+
+WTimer* ApplicationImpl::findTimer(const std::string& id) const {
+  auto it = timers_.find(id);
+  return it == timers_.end() ? nullptr : it->second;
+}
+
+void ApplicationImpl::releaseConstructionScope() { app_.constructionScope_.reset(); }
+
+std::vector<ApplicationImpl::Op> ApplicationImpl::takeOps() {
+  std::vector<Op> ops;
+  ops.swap(ops_);
+  return ops;
+}
+
+bool ApplicationImpl::takeTitleChanged() {
+  const bool changed = titleChanged_;
+  titleChanged_ = false;
+  return changed;
+}
+
+}  // namespace web
+}  // namespace Wt

@@ -1,0 +1,70 @@
+// The parts of an application that only the toolkit sees: the queue of page changes that are no
+// widget's (title, internal path, media commands, timers) and the session's timers.
+#ifndef WT_WEB_APPLICATION_IMPL_H_
+#define WT_WEB_APPLICATION_IMPL_H_
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <Wt/WLink>
+
+namespace Wt {
+class WApplication;
+class WTimer;
+
+namespace web {
+
+class ApplicationImpl {
+ public:
+  explicit ApplicationImpl(WApplication& app) : app_(app) {}
+
+  static ApplicationImpl& of(WApplication& app);
+  //! The current application's, or 0 outside a session.
+  static ApplicationImpl* current();
+
+  // Changes the browser applies after the widget changes of the same response, in order.
+  void queueMediaCommand(const std::string& elementId, const std::string& command);
+  //! intervalMs < 0 stops the timer.
+  void queueTimer(const std::string& timerId, int intervalMs);
+  void queuePathChange(const std::string& internalPath);
+  //! The browser moved to another internal path (back, forward, a link): emits the change.
+  void browserPathChanged(const std::string& internalPath);
+  void markTitleChanged() { titleChanged_ = true; }
+
+  void registerTimer(WTimer* timer);
+  void unregisterTimer(WTimer* timer);
+  WTimer* findTimer(const std::string& id) const;
+
+  struct StyleSheet {
+    WLink link;
+    std::string media;
+  };
+  std::vector<StyleSheet>& styleSheets() { return styleSheets_; }
+
+  // Consumed by the renderer.
+  struct Op {
+    enum Kind { Media, Timer, Path } kind;
+    std::string target;  // element id, timer id or path
+    std::string command;
+    int interval = -1;
+  };
+  std::vector<Op> takeOps();
+  bool takeTitleChanged();
+
+  WApplication& app() { return app_; }
+  //! The engine takes over making the application current, request by request.
+  void releaseConstructionScope();
+
+ private:
+  WApplication& app_;
+  std::vector<Op> ops_;
+  bool titleChanged_ = false;
+  std::map<std::string, WTimer*> timers_;
+  std::vector<StyleSheet> styleSheets_;
+};
+
+}  // namespace web
+}  // namespace Wt
+
+#endif  // WT_WEB_APPLICATION_IMPL_H_

@@ -1,0 +1,215 @@
+#include "web/Renderer.h"
+
+#include <set>
+
+#include <boost/json.hpp>
+
+#include <Wt/WApplication>
+#include <Wt/WContainerWidget>
+#include <Wt/WWidget>
+
+#include "web/ApplicationImpl.h"
+#include "web/DomElement.h"
+
+namespace Wt {
+namespace web {
+
+namespace {
+
+// JSON inside a <script> element must not be able to close it.
+std::string scriptSafeJson(const boost::json::value& v) {
+  std::string json = boost::json::serialize(v);
+  std::string out;
+  out.reserve(json.size());
+  for (char c : json) {
+    if (c == '<')
+      out += "\\u003c";
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string linkTag(const std::string& href, const std::string& media) {
+  return "<link rel=\"stylesheet\" type=\"text/css\" href=\"" + escapeHtml(href) +
+         "\" media=\"" + escapeHtml(media) + "\">";
+}
+
+}  // namespace
+
+std::string Renderer::renderWidget(WWidget* widget) {
+  DomElement element;
+  widget->fillDomElement(element);
+  widget->rendered_ = true;
+  widget->repaintFlags_ = 0;
+  widget->renderedChildIds_.clear();
+  if (widget->isDomContainer())
+    for (WWidget* child : widget->childWidgets()) widget->renderedChildIds_.push_back(child->id());
+  std::string out;
+  serialize(element, out);
+  return out;
+}
+
+void Renderer::serialize(const DomElement& element, std::string& out) {
+  out += '<';
+  out += element.tag();
+  for (const auto& a : element.attributes()) {
+    out += ' ';
+    out += a.first;
+    out += "=\"";
+    out += escapeHtml(a.second);
+    out += '"';
+  }
+  out += '>';
+  if (element.isVoid()) return;
+  for (const DomElement::Content& c : element.content()) {
+    switch (c.kind) {
+      case DomElement::Content::Text: out += escapeHtml(c.text); break;
+      case DomElement::Content::Markup: out += c.text; break;
+      case DomElement::Content::Widget: out += renderWidget(c.widget); break;
+      case DomElement::Content::Element: serialize(*c.element, out); break;
+    }
+  }
+  out += "</";
+  out += element.tag();
+  out += '>';
+}
+
+boost::json::object Renderer::attributesOf(const DomElement& element) {
+  boost::json::object attrs;
+  for (const auto& a : element.attributes())
+    if (a.first != "id") attrs[a.first] = a.second;
+  return attrs;
+}
+
+void Renderer::updateWidget(WWidget* widget, boost::json::array& ops) {
+  const int flags = widget->repaintFlags_;
+  if (flags & (RepaintContent | RepaintAttributes)) {
+    DomElement element;
+    widget->fillDomElement(element);
+    ops.push_back(boost::json::array{"attrs", widget->id(), attributesOf(element)});
+    if (flags & RepaintContent) {
+      std::string inner;
+      DomElement wrapper;
+      for (const DomElement::Content& c : element.content()) {
+        if (c.kind == DomElement::Content::Text) inner += escapeHtml(c.text);
+        if (c.kind == DomElement::Content::Markup) inner += c.text;
+        if (c.kind == DomElement::Content::Widget) inner += renderWidget(c.widget);
+        if (c.kind == DomElement::Content::Element) serialize(*c.element, inner);
+      }
+      ops.push_back(boost::json::array{"inner", widget->id(), inner});
+      widget->repaintFlags_ = 0;
+      widget->renderedChildIds_.clear();
+      if (widget->isDomContainer())
+        for (WWidget* child : widget->childWidgets())
+          widget->renderedChildIds_.push_back(child->id());
+      return;
+    }
+  }
+  if ((flags & RepaintChildren) && widget->isDomContainer()) updateChildren(widget, ops);
+  widget->repaintFlags_ = 0;
+  const std::vector<WWidget*> children = widget->childWidgets();
+  for (WWidget* child : children)
+    if (child->rendered_) updateWidget(child, ops);
+}
+
+void Renderer::updateChildren(WWidget* widget, boost::json::array& ops) {
+  const std::vector<WWidget*>& children = widget->childWidgets();
+  std::set<std::string> kept;
+  for (WWidget* child : children)
+    if (child->rendered_) kept.insert(child->id());
+  for (const std::string& id : widget->renderedChildIds_)
+    if (!kept.count(id)) ops.push_back(boost::json::array{"remove", id});
+  // From the last child to the first, so each new child goes before a sibling the browser has.
+  boost::json::array inserts;
+  boost::json::value next = nullptr;
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    WWidget* child = *it;
+    if (!child->rendered_)
+      inserts.push_back(boost::json::array{"insert", widget->id(), next, renderWidget(child)});
+    next = boost::json::string(child->id());
+  }
+  for (auto& op : inserts) ops.push_back(op);
+  widget->renderedChildIds_.clear();
+  for (WWidget* child : children) widget->renderedChildIds_.push_back(child->id());
+}
+
+std::string Renderer::renderBody() {
+  std::string body = renderWidget(app_.root());
+  if (app_.domRoot_) body += renderWidget(app_.domRoot_);
+  app_.impl().takeTitleChanged();
+  return body;
+}
+
+std::string Renderer::renderHead(const std::string& sessionId, int keepAliveSeconds) {
+  const WEnvironment& env = app_.environment();
+  std::string head = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">";
+  head += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">";
+  head += "<base href=\"" + escapeHtml(env.deploymentPath()) + "\">";
+  head += "<title>" + escapeHtml(app_.title().toUTF8()) + "</title>";
+  if (!app_.cssTheme().empty())
+    head += linkTag(WApplication::resourcesUrl() + "themes/" + app_.cssTheme() + "/wt.css", "all");
+  for (const auto& sheet : app_.impl().styleSheets()) head += linkTag(sheet.link.url(), sheet.media);
+  boost::json::object boot;
+  boot["sid"] = sessionId;
+  boot["deployPath"] = env.deploymentPath();
+  boot["keepAlive"] = keepAliveSeconds * 1000;
+  boot["indicatorDelay"] = 500;
+  head += "<script>window.WtBoot=" + scriptSafeJson(boot) + ";</script>";
+  head += "<script src=\"" + escapeHtml(WApplication::resourcesUrl() + "wt.js") +
+          "\" defer></script></head>";
+  return head;
+}
+
+std::string Renderer::renderPage(const std::string& sessionId, int keepAliveSeconds) {
+  // The body first: rendering may resolve texts, and the title goes with the same state.
+  std::string body = renderBody();
+  // Application-level operations before the first page are part of the page itself.
+  app_.impl().takeOps();
+  return renderHead(sessionId, keepAliveSeconds) + "<body>" + body + "</body></html>";
+}
+
+void Renderer::appendApplicationOps(boost::json::array& ops) {
+  ApplicationImpl& impl = app_.impl();
+  if (impl.takeTitleChanged()) ops.push_back(boost::json::array{"title", app_.title().toUTF8()});
+  for (const ApplicationImpl::Op& op : impl.takeOps()) {
+    switch (op.kind) {
+      case ApplicationImpl::Op::Media:
+        ops.push_back(boost::json::array{"media", op.target, op.command});
+        break;
+      case ApplicationImpl::Op::Timer:
+        if (op.interval >= 0)
+          ops.push_back(boost::json::array{"timer", op.target, op.interval});
+        else
+          ops.push_back(boost::json::array{"timer", op.target, nullptr});
+        break;
+      case ApplicationImpl::Op::Path:
+        ops.push_back(boost::json::array{"path", op.target});
+        break;
+    }
+  }
+}
+
+boost::json::array Renderer::renderUpdate() {
+  boost::json::array ops;
+  updateWidget(app_.root(), ops);
+  if (app_.domRoot_) updateWidget(app_.domRoot_, ops);
+  // Removals first: an element moved elsewhere in this response is inserted anew, and removing
+  // it after that would remove the new one.
+  boost::json::array ordered;
+  for (auto& op : ops)
+    if (op.as_array()[0].as_string() == "remove") ordered.push_back(op);
+  for (auto& op : ops)
+    if (op.as_array()[0].as_string() != "remove") ordered.push_back(op);
+  appendApplicationOps(ordered);
+  return ordered;
+}
+
+std::string Renderer::renderUpdateReply() {
+  boost::json::object reply;
+  reply["ops"] = renderUpdate();
+  return boost::json::serialize(reply);
+}
+
+}  // namespace web
+}  // namespace Wt

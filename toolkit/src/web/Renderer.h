@@ -1,0 +1,50 @@
+// Turns an application's widget tree into what the browser gets: the whole page at first, and
+// afterwards only the changes since the previous response.
+#ifndef WT_WEB_RENDERER_H_
+#define WT_WEB_RENDERER_H_
+
+#include <string>
+
+#include <boost/json/array.hpp>
+
+namespace Wt {
+class WApplication;
+class WWidget;
+
+namespace web {
+
+class DomElement;
+
+class Renderer {
+ public:
+  explicit Renderer(WApplication& app) : app_(app) {}
+
+  //! The whole HTML document; everything is marked as sent.
+  std::string renderPage(const std::string& sessionId, int keepAliveSeconds);
+
+  //! The body's markup only (the root and the toolkit's own widgets); marks them sent.
+  std::string renderBody();
+
+  //! The changes since the last render, as the protocol's list of operations.
+  boost::json::array renderUpdate();
+  //! renderUpdate() as the reply text {"ops":[...]}.
+  std::string renderUpdateReply();
+
+  //! The markup of one widget and its descendants; marks them sent.
+  static std::string renderWidget(WWidget* widget);
+
+ private:
+  WApplication& app_;
+
+  std::string renderHead(const std::string& sessionId, int keepAliveSeconds);
+  static void serialize(const DomElement& element, std::string& out);
+  static void updateWidget(WWidget* widget, boost::json::array& ops);
+  static void updateChildren(WWidget* widget, boost::json::array& ops);
+  static boost::json::object attributesOf(const DomElement& element);
+  void appendApplicationOps(boost::json::array& ops);
+};
+
+}  // namespace web
+}  // namespace Wt
+
+#endif  // WT_WEB_RENDERER_H_

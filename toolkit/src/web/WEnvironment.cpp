@@ -1,0 +1,45 @@
+#include <Wt/WEnvironment>
+
+#include <Wt/Test/WTestEnvironment>
+
+#include "web/SessionBackend.h"
+
+namespace Wt {
+
+WEnvironment::WEnvironment() = default;
+
+WEnvironment::WEnvironment(const web::EnvironmentData& data)
+    : locale_(data.locale),
+      internalPath_(data.internalPath),
+      deploymentPath_(data.deploymentPath.empty() ? "/" : data.deploymentPath),
+      sessionId_(data.sessionId),
+      userAgent_(data.userAgent),
+      clientAddress_(data.clientAddress),
+      headers_(data.headers),
+      keepAliveSeconds_(data.keepAliveSeconds) {}
+
+WEnvironment::~WEnvironment() = default;
+
+std::string WEnvironment::headerValue(const std::string& name) const {
+  std::string lower;
+  for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto it = headers_.find(lower);
+  return it == headers_.end() ? std::string() : it->second;
+}
+
+namespace Test {
+
+WTestEnvironment::WTestEnvironment(EntryPointType) {
+  locale_ = WLocale("en");
+  sessionId_ = "testwtd";
+  userAgent_ = "Mozilla/5.0 (X11; Linux x86_64; rv:3.0) Gecko Firefox/3.0";
+}
+
+void WTestEnvironment::setHeaderValue(const std::string& name, const std::string& value) {
+  std::string lower;
+  for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  headers_[lower] = value;
+}
+
+}  // namespace Test
+}  // namespace Wt

@@ -1,0 +1,34 @@
+#include <Wt/WPushButton>
+
+#include "web/DomElement.h"
+
+namespace Wt {
+
+WPushButton::WPushButton(WContainerWidget* parent) : WPushButton(WString(), parent) {}
+
+WPushButton::WPushButton(const WString& text, WContainerWidget* parent)
+    : WInteractWidget(parent), text_(text) {
+  setInline(true);
+}
+
+WPushButton::~WPushButton() = default;
+
+void WPushButton::setText(const WString& text) {
+  text_ = text;
+  repaint(RepaintContent);
+}
+
+void WPushButton::refresh() {
+  if (!text_.literal() && text_.refresh()) repaint(RepaintContent);
+  WInteractWidget::refresh();
+}
+
+void WPushButton::fillDomElement(web::DomElement& element) {
+  element.setTag("button");
+  element.setAttribute("type", "button");
+  fillCommonAttributes(element);
+  fillInteractAttributes(element);
+  if (!text_.empty()) element.addText(text_.toUTF8());
+}
+
+}  // namespace Wt
