@@ -19,6 +19,7 @@
 #include <Wt/WPushButton>
 #include <Wt/WStackedWidget>
 #include <Wt/WString>
+#include <Wt/WTable>
 #include <Wt/WTemplate>
 #include <Wt/WText>
 
@@ -210,8 +211,18 @@ bool BrimzoApp::selectsExplorerEntry(Wt::WMenuItem* item) const
 
   if (!item || item->pathComponent() != kExplorerPathComponent)
     return false;
-  const Wt::WMenu* menu = item->parentMenu();
+  const Wt::WMenu* menu = menuOf(item);
   return menu && path == menu->internalBasePath() + kExplorerPathComponent;
+}
+
+// The menu is the item's nearest WMenu ancestor (the toolkit may keep the items in an inner
+// list widget).
+const Wt::WMenu* BrimzoApp::menuOf(const Wt::WMenuItem* item)
+{
+  for (const Wt::WWidget* w = item->parent(); w; w = w->parent())
+    if (const Wt::WMenu* menu = dynamic_cast<const Wt::WMenu*>(w))
+      return menu;
+  return nullptr;
 }
 
 ExplorerControls* BrimzoApp::explorerOf(Wt::WMenuItem* item)

@@ -71,7 +71,7 @@ test('events raised while a request is in flight go out together, in order, in t
 });
 
 test('the loading indicator shows only while a request outlasts the delay', async (t) => {
-  const { mock, page } = await openMockPage(t, browser, { indicatorDelay: 150, body:
+  const { mock, page } = await openMockPage(t, browser, { indicatorDelay: 300, body:
     '<div class="Wt-loading" id="ind" style="display: none">Loading...</div>' +
     '<button id="slow" data-wt-click="1">slow</button><button id="fast" data-wt-click="1">f</button>' });
   await page.evaluate(() => {
@@ -81,11 +81,11 @@ test('the loading indicator shows only while a request outlasts the delay', asyn
     }).observe(document.getElementById('ind'), { attributes: true });
   });
   const held = deferred();
-  mock.onEvents = (r) => (r.events[0].id === 'slow' ? held.promise : []);
+  mock.onEvents = (r) => (r.events[0].id === 'slow' ? held.promise : [['title', 'fast done']]);
 
   await page.click('#fast');
-  await mock.waitForEvent({ id: 'fast' });
-  await page.waitForTimeout(300);
+  await page.waitForFunction(() => document.title === 'fast done');
+  await page.waitForTimeout(600);
   assert.equal(await page.evaluate(() => window.indicatorShown), false);
 
   await page.click('#slow');

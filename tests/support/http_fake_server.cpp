@@ -35,7 +35,9 @@ std::string escape(const std::string& text) {
 
 class FakeSession : public Wt::web::SessionBackend {
  public:
-  explicit FakeSession(const Wt::web::EnvironmentData& env) : env_(env) {}
+  explicit FakeSession(const Wt::web::EnvironmentData& env) : env_(env) {
+    Wt::log("info") << "fake: session started " << env_.sessionId;
+  }
   ~FakeSession() override { Wt::log("info") << "fake: session ended " << env_.sessionId; }
 
   std::string renderPage() override {
@@ -57,8 +59,10 @@ class FakeSession : public Wt::web::SessionBackend {
       throw std::invalid_argument("not a JSON object");
     const boost::json::object& o = v.as_object();
     bool overlap = inside_.fetch_add(1) != 0;
-    if (const boost::json::value* ms = o.if_contains("sleepMs"))
+    if (const boost::json::value* ms = o.if_contains("sleepMs")) {
+      Wt::log("info") << "fake: holding a request of " << env_.sessionId;
       std::this_thread::sleep_for(std::chrono::milliseconds(ms->to_number<int>()));
+    }
     overlap = inside_.fetch_sub(1) != 1 || overlap;
     if (o.if_contains("close"))
       alive_ = false;

@@ -30,6 +30,7 @@ WObject::~WObject() {
   destroyed_.emit(this);
   deleteChildren();
   if (parent_) parent_->removeChild(this);
+  endTrackingSlots();  // connections made by destroyed() handlers or by dying children
 }
 
 const std::string WObject::id() const {
@@ -39,7 +40,7 @@ const std::string WObject::id() const {
 }
 
 void WObject::addChild(WObject* child) {
-  if (child->parent_ == this) return;
+  if (!child || child->parent_ == this) return;
   if (child->parent_) child->parent_->removeChild(child);
   child->parent_ = this;
   children_.push_back(child);

@@ -133,6 +133,7 @@ void Connection::handleRequest() {
 
 void Connection::replyAndClose(int status, const std::string& text) {
   idle_ = false;
+  lingerOnClose_ = true;
   send(plainResponse(status, text), "-", false, false);
 }
 
@@ -160,9 +161,29 @@ void Connection::send(HttpResponse response, const std::string& requestLine, boo
 
 void Connection::onWrite(bool keepAlive, beast::error_code ec, std::size_t) {
   response_.reset();
+  if (!ec && lingerOnClose_) {
+    beast::error_code ignored;
+    stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(std::min<std::chrono::milliseconds>(context_.limits.requestDeadline,
+                                                              std::chrono::seconds(2)));
+    return linger();
+  }
   if (ec || !keepAlive)
     return close();
   waitForRequest();
+}
+
+// After refusing a request whose rest is still on its way, closing at once would make the
+// kernel reset the connection and could destroy the refusal before the client reads it; so
+// stop sending and discard what still arrives, for a bounded time.
+void Connection::linger() {
+  buffer_.clear();
+  stream_.async_read_some(buffer_.prepare(kFirstReadBytes),
+                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                            if (ec)
+                              return self->close();
+                            self->linger();
+                          });
 }
 
 void Connection::close() {

@@ -42,6 +42,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void replyAndClose(int status, const std::string& text);
   void send(HttpResponse response, const std::string& requestLine, bool headOnly, bool keepAlive);
   void onWrite(bool keepAlive, boost::beast::error_code ec, std::size_t bytes);
+  void linger();
   void close();
 
   boost::beast::tcp_stream stream_;
@@ -53,6 +54,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::string clientAddress_;
   unsigned requestsServed_ = 0;
   bool idle_ = true;
+  bool lingerOnClose_ = false;
 };
 
 }  // namespace http

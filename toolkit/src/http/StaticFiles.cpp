@@ -136,6 +136,7 @@ HttpResponse StaticFiles::serve(const fs::path& file, const HttpRequest& request
 
   response.contentType = contentTypeForPath(file.string());
   response.addHeader("Accept-Ranges", "bytes");
+  response.addHeader("X-Content-Type-Options", "nosniff");
   response.addHeader("ETag", info.etag);
   response.addHeader("Last-Modified", formatHttpDate(info.mtime));
   if (isCompressibleType(response.contentType))

@@ -25,8 +25,8 @@ void WPushButton::refresh() {
 
 void WPushButton::fillDomElement(web::DomElement& element) {
   element.setTag("button");
-  element.setAttribute("type", "button");
   fillCommonAttributes(element);
+  element.setAttribute("type", "button");
   fillInteractAttributes(element);
   if (!text_.empty()) element.addText(text_.toUTF8());
 }

@@ -191,15 +191,21 @@ void WTemplate::appendVariable(web::DomElement& parent, const std::string& name,
 
 std::string WTemplate::substituteInAttribute(const std::string& value) const {
   std::string result;
+  bool untrusted = false;
   scanPlaceholders(
       value, [&result](const std::string& literal) { result += literal; },
       [&](const std::string& name) {
         auto string = strings_.find(name);
-        if (string != strings_.end())
+        if (string != strings_.end()) {
           result += string->second.value.toUTF8();
-        else if (widgets_.find(name) == widgets_.end())
+          untrusted = untrusted || (string->second.format != XHTMLUnsafeText &&
+                                    string->second.value.literal());
+        } else if (widgets_.find(name) == widgets_.end()) {
           result += unresolved(name);
+        }
       });
+  // A bound literal must not turn an attribute into script ("href=${url}").
+  if (untrusted && widgets::XhtmlFragment::isScriptUrl(result)) return std::string();
   return result;
 }
 

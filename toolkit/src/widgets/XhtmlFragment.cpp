@@ -47,15 +47,19 @@ std::string lowerCase(const char* s) {
   return out;
 }
 
+}  // namespace
+
 // Browsers ignore blanks and control characters inside a URL scheme ("java\tscript:").
-bool isScriptUrl(const char* value) {
+bool XhtmlFragment::isScriptUrl(const std::string& value) {
   std::string compact;
-  for (const char* p = value; *p; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
+  for (char ch : value) {
+    const unsigned char c = static_cast<unsigned char>(ch);
     if (c > 0x20) compact += static_cast<char>(std::tolower(c));
   }
   return compact.rfind("javascript:", 0) == 0 || compact.rfind("vbscript:", 0) == 0;
 }
+
+namespace {
 
 void removeScriptBelow(pugi::xml_node node) {
   std::vector<pugi::xml_node> doomed;
@@ -67,7 +71,7 @@ void removeScriptBelow(pugi::xml_node node) {
     }
     std::vector<pugi::xml_attribute> badAttributes;
     for (pugi::xml_attribute a : child.attributes())
-      if (lowerCase(a.name()).rfind("on", 0) == 0 || isScriptUrl(a.value()))
+      if (lowerCase(a.name()).rfind("on", 0) == 0 || XhtmlFragment::isScriptUrl(a.value()))
         badAttributes.push_back(a);
     for (pugi::xml_attribute a : badAttributes) child.remove_attribute(a);
     removeScriptBelow(child);

@@ -37,6 +37,9 @@ class XhtmlFragment {
   void appendTo(web::DomElement& parent, const TextSink& textSink = TextSink(),
                 const AttributeFilter& attributeFilter = AttributeFilter()) const;
 
+  //! A javascript: or vbscript: URL, however spaced or cased.
+  static bool isScriptUrl(const std::string& value);
+
   //! Whether text parses as an XHTML fragment.
   static bool isWellFormed(const std::string& text);
 

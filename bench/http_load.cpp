@@ -1,0 +1,103 @@
+// A small HTTP/1.1 load generator for the static-file benchmark: C connections, each on its own
+// thread, send keep-alive GETs for one path back to back for a fixed time.
+// Usage: http_load <port> <path> [connections=8] [seconds=5]
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+
+namespace net = boost::asio;
+namespace bhttp = boost::beast::http;
+using Clock = std::chrono::steady_clock;
+
+struct Tally {
+  long requests = 0;
+  long errors = 0;
+  long bytes = 0;
+  std::vector<double> latenciesUs;
+};
+
+void runClient(unsigned short port, const std::string& path, Clock::time_point end, Tally& t) {
+  net::io_context ioc;
+  net::ip::tcp::socket socket(ioc);
+  boost::beast::flat_buffer buffer;
+  bhttp::request<bhttp::empty_body> req(bhttp::verb::get, path, 11);
+  req.set(bhttp::field::host, "127.0.0.1");
+  req.set(bhttp::field::accept_encoding, "identity");
+  boost::system::error_code ec;
+  while (Clock::now() < end) {
+    if (!socket.is_open()) {
+      socket.connect({net::ip::make_address("127.0.0.1"), port}, ec);
+      if (ec) {
+        ++t.errors;
+        socket.close();
+        continue;
+      }
+    }
+    Clock::time_point start = Clock::now();
+    bhttp::response_parser<bhttp::string_body> parser;
+    parser.body_limit(256 * 1024 * 1024);
+    bhttp::write(socket, req, ec);
+    if (!ec)
+      bhttp::read(socket, buffer, parser, ec);
+    if (ec || parser.get().result_int() != 200) {
+      ++t.errors;
+      socket.close();
+      buffer.clear();
+      continue;
+    }
+    ++t.requests;
+    t.bytes += static_cast<long>(parser.get().body().size());
+    t.latenciesUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    if (!parser.get().keep_alive())
+      socket.close();
+  }
+}
+
+double percentile(std::vector<double>& v, double p) {
+  if (v.empty())
+    return 0;
+  std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * v.size()));
+  std::nth_element(v.begin(), v.begin() + i, v.end());
+  return v[i];
+}
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s <port> <path> [connections] [seconds]\n", argv[0]);
+    return 2;
+  }
+  const auto port = static_cast<unsigned short>(std::atoi(argv[1]));
+  const std::string path = argv[2];
+  const int connections = argc > 3 ? std::atoi(argv[3]) : 8;
+  const int seconds = argc > 4 ? std::atoi(argv[4]) : 5;
+  const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
+  std::vector<Tally> tallies(connections);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < connections; ++i)
+    threads.emplace_back(runClient, port, path, end, std::ref(tallies[i]));
+  for (std::thread& t : threads)
+    t.join();
+  Tally all;
+  for (Tally& t : tallies) {
+    all.requests += t.requests;
+    all.errors += t.errors;
+    all.bytes += t.bytes;
+    all.latenciesUs.insert(all.latenciesUs.end(), t.latenciesUs.begin(), t.latenciesUs.end());
+  }
+  std::printf("%-24s %10.0f req/s %9.1f MB/s  p50 %7.0f us  p99 %7.0f us  errors %ld\n",
+              path.c_str(), static_cast<double>(all.requests) / seconds,
+              static_cast<double>(all.bytes) / seconds / 1e6, percentile(all.latenciesUs, 0.5),
+              percentile(all.latenciesUs, 0.99), all.errors);
+  return all.errors == 0 ? 0 : 1;
+}

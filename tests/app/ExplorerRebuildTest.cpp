@@ -1,0 +1,190 @@
+// The explorer entry rebuilds its track table each time it becomes the selected entry.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <Wt/WMediaPlayer>
+#include <Wt/WStandardItemModel>
+#include <Wt/WTableCell>
+#include <Wt/WTableView>
+
+#include "explorer/TesmorItemDelegate.h"
+
+#include "AppTestSupport.h"
+
+// Allocation failure is the one way a track table build can fail in production; the tests make
+// the allocation of one object size fail once, on demand.
+namespace {
+std::atomic<std::size_t> failAllocationOfSize{0};
+}
+
+void* operator new(std::size_t size)
+{
+  std::size_t armed = size;
+  if (size != 0 && failAllocationOfSize.compare_exchange_strong(armed, 0))
+    throw std::bad_alloc();
+  if (void* p = std::malloc(size ? size : 1))
+    return p;
+  throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace apptest {
+namespace {
+
+using Tesmor::Zuv::Qorv::TesmorItemDelegate;
+
+// The first table's parts, watched for their destruction.
+void watchTable(BrimzoSession& session, DestructionLog& log)
+{
+  Wt::WTable* table = session.table();
+  ASSERT_NE(nullptr, table);
+  Wt::WTableCell* cell = table->elementAt(0, 0);
+  ASSERT_EQ(2, cell->count());
+  Wt::WTableView* view = dynamic_cast<Wt::WTableView*>(cell->widget(1));
+  ASSERT_NE(nullptr, view);
+  log.watch(table, "table");
+  log.watch(cell->widget(0), "player");
+  log.watch(view, "view");
+  log.watch(view->model(), "model");
+  log.watch(view->itemDelegateForColumn(6), "delegate");
+}
+
+TEST(ExplorerRebuild, FirstSelectionBuildsOneTable)
+{
+  BrimzoSession session;
+  session.select(0);
+
+  EXPECT_EQ("/menu_explorer", session.app().internalPath());
+  ASSERT_EQ(1, session.explorer()->count());
+  EXPECT_NE(nullptr, session.table());
+  EXPECT_EQ("marginforanim", session.explorer()->styleClass().toUTF8());
+}
+
+TEST(ExplorerRebuild, SelectingTheShownEntryAgainKeepsTheTable)
+{
+  BrimzoSession session;
+  session.select(0);
+  DestructionLog log;
+  watchTable(session, log);
+  Wt::WTable* first = session.table();
+
+  session.select(0);
+  session.menu()->itemAt(0)->select();
+
+  EXPECT_TRUE(log.order().empty());
+  EXPECT_EQ(first, session.table());
+}
+
+TEST(ExplorerRebuild, ReturningBuildsAFreshTableAfterDroppingTheOld)
+{
+  BrimzoSession session;
+  session.select(0);
+  DestructionLog log;
+  watchTable(session, log);
+
+  session.select(2);
+  EXPECT_TRUE(log.order().empty()) << "leaving the entry keeps its table";
+  session.select(0);
+
+  for (const char* part : {"table", "player", "view", "model", "delegate"})
+    EXPECT_TRUE(log.destroyed(part)) << part;
+  ASSERT_EQ(1, session.explorer()->count());
+  EXPECT_NE(nullptr, session.table());
+}
+
+TEST(ExplorerRebuild, BrowserPathBackToTheEntryRebuilds)
+{
+  BrimzoSession session;
+  session.select(0);
+  DestructionLog log;
+  watchTable(session, log);
+  session.select(2);
+
+  session.app().setInternalPath("/menu_explorer", true);
+
+  EXPECT_EQ(0, session.menu()->currentIndex());
+  EXPECT_TRUE(log.destroyed("table"));
+  ASSERT_EQ(1, session.explorer()->count());
+}
+
+TEST(ExplorerRebuild, PathBelowTheEntryChangesNothing)
+{
+  BrimzoSession session;
+  session.select(0);
+  DestructionLog log;
+  watchTable(session, log);
+  Wt::WTable* first = session.table();
+  session.select(2);
+
+  session.app().setInternalPath("/menu_explorer/x", true);
+
+  EXPECT_EQ(0, session.menu()->currentIndex());
+  EXPECT_TRUE(log.order().empty());
+  EXPECT_EQ(first, session.table());
+}
+
+TEST(ExplorerRebuild, PathBelowTheEntryBuildsNothingOnAnEmptyView)
+{
+  BrimzoSession session;
+  session.app().setInternalPath("/menu_explorer/x", true);
+
+  EXPECT_EQ(0, session.menu()->currentIndex());
+  EXPECT_EQ(0, session.explorer()->count());
+}
+
+// A page built below another path recognises the explorer entry itself.
+TEST(ExplorerRebuild, PageBuiltBelowAnotherPathBuildsOnTheEntry)
+{
+  BrimzoSession session("en", "/a");
+  session.select(0);
+  EXPECT_EQ("/a/menu_explorer", session.app().internalPath());
+  ASSERT_NE(nullptr, session.table());
+
+  DestructionLog log;
+  watchTable(session, log);
+  session.select(2);
+  session.app().setInternalPath("/a/menu_explorer/x", true);
+  EXPECT_EQ(0, session.menu()->currentIndex());
+  EXPECT_TRUE(log.order().empty());
+
+  session.select(2);
+  session.select(0);
+  EXPECT_TRUE(log.destroyed("table"));
+  EXPECT_NE(nullptr, session.table());
+}
+
+TEST(ExplorerRebuild, FailedBuildIsLoggedOnceAndRetriedOnReturn)
+{
+  BrimzoSession session;
+  session.select(0);
+  DestructionLog log;
+  watchTable(session, log);
+  session.select(2);
+
+  LogCapture capture;
+  failAllocationOfSize = sizeof(Wt::WTableView);
+  session.select(0);
+  failAllocationOfSize = 0;
+
+  const std::vector<std::string> lines = capture.lines();
+  ASSERT_EQ(1u, lines.size());
+  EXPECT_NE(std::string::npos, lines[0].find("[error]"));
+  EXPECT_NE(std::string::npos, lines[0].find("\"" + std::string(std::bad_alloc().what()) + "\""))
+      << lines[0];
+  EXPECT_TRUE(log.destroyed("table"));
+  EXPECT_EQ(0, session.explorer()->count());
+  EXPECT_EQ(0, session.menu()->currentIndex());
+
+  session.select(2);
+  session.select(0);
+  EXPECT_NE(nullptr, session.table());
+}
+
+}  // namespace
+}  // namespace apptest

@@ -1,0 +1,144 @@
+// Static files through the real server: confinement to the document root, content types,
+// conditional requests, ranges, methods and compression.
+#include <gtest/gtest.h>
+
+#include "HttpClient.h"
+#include "TestServer.h"
+
+namespace {
+
+class StaticFilesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_ = new FakeServer(); }
+  static void TearDownTestSuite() { delete server_; }
+  static unsigned short port() { return server_->port(); }
+  static FakeServer* server_;
+};
+
+FakeServer* StaticFilesTest::server_ = nullptr;
+
+TEST_F(StaticFilesTest, TargetsThatTryToLeaveTheRootAreRefused) {
+  const char* targets[] = {
+      "/../secret.txt",         "/../../../../etc/passwd",   "/%2e%2e/secret.txt",
+      "/%2e%2e/%2e%2e/etc/passwd", "/%252e%252e/secret.txt", "/%252e%252e/%252e%252e/etc/passwd",
+      "/..%2fsecret.txt",       "/..%2f..%2fetc/passwd",     "/sub/..%2f..%2fsecret.txt",
+      "/sub/%2e%2e/%2e%2e/secret.txt", "/a\\..\\secret.txt", "/sub%5c..%5c..%5csecret.txt",
+      "/%00",                   "/notes.txt%00.html",        "/escape.txt",
+      "/sub/",                  "/sub",                      "//etc/passwd",
+      "/./notes.txt%2f..%2f..%2fsecret.txt"};
+  for (const char* target : targets) {
+    Response r = httpRequest(port(), "GET", target);
+    EXPECT_TRUE(r.result_int() == 400 || r.result_int() == 404)
+        << target << " -> " << r.result_int();
+    EXPECT_EQ(r.body().find("secret"), std::string::npos) << target;
+    EXPECT_EQ(r.body().find("root:"), std::string::npos) << target;
+  }
+}
+
+TEST_F(StaticFilesTest, ContentTypeFollowsTheExtension) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/page.html", "text/html; charset=utf-8"},
+      {"/style.css", "text/css; charset=utf-8"},
+      {"/app.js", "application/javascript; charset=utf-8"},
+      {"/data.json", "application/json"},
+      {"/notes.txt", "text/plain; charset=utf-8"},
+      {"/logo.png", "image/png"},
+      {"/song.mp3", "audio/mpeg"},
+      {"/blob.xyz", "application/octet-stream"},
+      {"/sub/inner.txt?v=3", "text/plain; charset=utf-8"}};
+  for (const auto& [target, type] : cases) {
+    Response r = httpRequest(port(), "GET", target);
+    EXPECT_EQ(r.result_int(), 200) << target;
+    EXPECT_EQ(r[boost::beast::http::field::content_type], type) << target;
+    EXPECT_EQ(r[boost::beast::http::field::accept_ranges], "bytes") << target;
+  }
+  EXPECT_EQ(httpRequest(port(), "GET", "/song.mp3").body(), server_->docRoot().song());
+}
+
+TEST_F(StaticFilesTest, ValidatorsAnswerNotModified) {
+  Response first = httpRequest(port(), "GET", "/notes.txt");
+  std::string etag(first[boost::beast::http::field::etag]);
+  std::string lastModified(first[boost::beast::http::field::last_modified]);
+  ASSERT_FALSE(etag.empty());
+  ASSERT_FALSE(lastModified.empty());
+
+  Response byEtag = httpRequest(port(), "GET", "/notes.txt", {{"If-None-Match", etag}});
+  EXPECT_EQ(byEtag.result_int(), 304);
+  EXPECT_TRUE(byEtag.body().empty());
+  EXPECT_EQ(byEtag[boost::beast::http::field::etag], etag);
+  EXPECT_EQ(httpRequest(port(), "GET", "/notes.txt", {{"If-None-Match", "\"other\", " + etag}})
+                .result_int(), 304);
+  EXPECT_EQ(httpRequest(port(), "GET", "/notes.txt", {{"If-Modified-Since", lastModified}})
+                .result_int(), 304);
+
+  Response stale = httpRequest(port(), "GET", "/notes.txt", {{"If-None-Match", "\"other\""}});
+  EXPECT_EQ(stale.result_int(), 200);
+  EXPECT_EQ(stale.body(), "notes");
+  EXPECT_EQ(httpRequest(port(), "GET", "/notes.txt",
+                        {{"If-Modified-Since", "Thu, 01 Jan 1970 00:00:00 GMT"}}).result_int(),
+            200);
+}
+
+TEST_F(StaticFilesTest, RangesAnswerPartialContent) {
+  const std::string song = server_->docRoot().song();
+  struct Case {
+    const char* range;
+    int status;
+    std::string body;
+    const char* contentRange;
+  } cases[] = {
+      {"bytes=0-9", 206, song.substr(0, 10), "bytes 0-9/1000"},
+      {"bytes=990-", 206, song.substr(990), "bytes 990-999/1000"},
+      {"bytes=-5", 206, song.substr(995), "bytes 995-999/1000"},
+      {"bytes=995-5000", 206, song.substr(995), "bytes 995-999/1000"},
+      {"bytes=1000-", 416, "", "bytes */1000"},
+      {"bytes=5000-6000", 416, "", "bytes */1000"},
+      {"bytes=abc", 200, song, ""},
+      {"lines=1-2", 200, song, ""}};
+  for (const Case& c : cases) {
+    Response r = httpRequest(port(), "GET", "/song.mp3", {{"Range", c.range}});
+    EXPECT_EQ(r.result_int(), c.status) << c.range;
+    EXPECT_EQ(r.body(), c.body) << c.range;
+    EXPECT_EQ(r[boost::beast::http::field::content_range], c.contentRange) << c.range;
+  }
+}
+
+TEST_F(StaticFilesTest, HeadHasTheHeadersOfGetWithoutTheBody) {
+  Response r = httpRequest(port(), "HEAD", "/song.mp3");
+  EXPECT_EQ(r.result_int(), 200);
+  EXPECT_EQ(r[boost::beast::http::field::content_length], "1000");
+  EXPECT_EQ(r[boost::beast::http::field::content_type], "audio/mpeg");
+  EXPECT_TRUE(r.body().empty());
+}
+
+TEST_F(StaticFilesTest, OnlyGetAndHeadAreAllowed) {
+  for (const char* method : {"POST", "PUT", "DELETE"}) {
+    Response r = httpRequest(port(), method, "/notes.txt", {}, "x");
+    EXPECT_EQ(r.result_int(), 405) << method;
+    EXPECT_EQ(r[boost::beast::http::field::allow], "GET, HEAD");
+  }
+}
+
+TEST_F(StaticFilesTest, TextIsGzippedWhenTheClientAcceptsIt) {
+  const std::string css = server_->docRoot().css();
+  for (int round = 0; round < 2; ++round) {  // the second comes from the cache
+    Response r = httpRequest(port(), "GET", "/style.css", {{"Accept-Encoding", "gzip, deflate"}});
+    EXPECT_EQ(r[boost::beast::http::field::content_encoding], "gzip");
+    EXPECT_EQ(r[boost::beast::http::field::vary], "Accept-Encoding");
+    EXPECT_LT(r.body().size(), css.size());
+    EXPECT_EQ(gunzip(r.body()), css);
+  }
+  Response plain = httpRequest(port(), "GET", "/style.css", {{"Accept-Encoding", "gzip;q=0"}});
+  EXPECT_EQ(plain[boost::beast::http::field::content_encoding], "");
+  EXPECT_EQ(plain.body(), css);
+  Response image = httpRequest(port(), "GET", "/song.mp3", {{"Accept-Encoding", "gzip"}});
+  EXPECT_EQ(image[boost::beast::http::field::content_encoding], "");
+}
+
+TEST_F(StaticFilesTest, KeepAliveServesSeveralRequestsOnOneConnection) {
+  HttpConnection c(port());
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(c.request("GET", "/notes.txt").body(), "notes");
+}
+
+}  // namespace
