@@ -31,8 +31,12 @@ void* operator new(std::size_t size)
   throw std::bad_alloc();
 }
 
+// The replacement pair is malloc/free underneath; GCC cannot see that and warns at free().
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace apptest {
 namespace {

@@ -24,7 +24,7 @@ using namespace Wt;
 
 namespace {
 
-struct SessionFixture : ::testing::Test {
+struct ModelsSessionFixture : ::testing::Test {
   Wt::Test::WTestEnvironment env;
   WApplication app{env};
   web::Renderer renderer{app};
@@ -45,7 +45,7 @@ struct SessionFixture : ::testing::Test {
 
 }  // namespace
 
-TEST_F(SessionFixture, PlayerCommandsGoToTheBrowserAndLeaveTheReportedStateAlone) {
+TEST_F(ModelsSessionFixture, PlayerCommandsGoToTheBrowserAndLeaveTheReportedStateAlone) {
   auto* player = new WMediaPlayer(WMediaPlayer::Audio, app.root());
   EXPECT_FALSE(player->playing());
   EXPECT_EQ(player->readyState(), WMediaPlayer::HaveNothing);
@@ -68,7 +68,7 @@ TEST_F(SessionFixture, PlayerCommandsGoToTheBrowserAndLeaveTheReportedStateAlone
   EXPECT_EQ(player->readyState(), WMediaPlayer::HaveEnoughData);
 }
 
-TEST_F(SessionFixture, PlayerSourcesAndTheRenderedElement) {
+TEST_F(ModelsSessionFixture, PlayerSourcesAndTheRenderedElement) {
   auto* player = new WMediaPlayer(WMediaPlayer::Audio, app.root());
   player->addSource(WMediaPlayer::OGA, WLink("a.ogg"));
   player->addSource(WMediaPlayer::MP3, WLink("Lintover.mp3"));
@@ -97,7 +97,7 @@ TEST_F(SessionFixture, PlayerSourcesAndTheRenderedElement) {
   EXPECT_EQ(ended, 1);
 }
 
-TEST_F(SessionFixture, TimerStartsRestartsAndStopsInTheBrowser) {
+TEST_F(ModelsSessionFixture, TimerStartsRestartsAndStopsInTheBrowser) {
   auto* timer = new WTimer();
   const std::string id = timer->id();
   EXPECT_FALSE(timer->isActive());

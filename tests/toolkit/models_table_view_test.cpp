@@ -78,7 +78,7 @@ int occurrences(const std::string& text, const std::string& part) {
 
 // 1000 rows of two columns; the view shows 20 rows at a time (R = 20), so its window is
 // rows [first - 25, first + 45].
-struct TableViewFixture : ::testing::Test {
+struct ModelsTableViewFixture : ::testing::Test {
   WStandardItemModel model{1000, 2};
   RecordingDelegate delegate;
   std::unique_ptr<WTableView> view = std::make_unique<WTableView>();
@@ -95,7 +95,7 @@ struct TableViewFixture : ::testing::Test {
 
 }  // namespace
 
-TEST_F(TableViewFixture, FirstRenderAsksForTheWindowedRowsOnly) {
+TEST_F(ModelsTableViewFixture, FirstRenderAsksForTheWindowedRowsOnly) {
   view->setModel(&model);
   const std::string html = web::Renderer::renderWidget(view.get());
 
@@ -110,7 +110,7 @@ TEST_F(TableViewFixture, FirstRenderAsksForTheWindowedRowsOnly) {
   EXPECT_NE(html.find("top:900px"), std::string::npos);  // row 45
 }
 
-TEST_F(TableViewFixture, ScrollingMakesEnteringRowsAndDeletesLeavingOnes) {
+TEST_F(ModelsTableViewFixture, ScrollingMakesEnteringRowsAndDeletesLeavingOnes) {
   view->setModel(&model);
   web::Renderer::renderWidget(view.get());
   delegate.calls.clear();
@@ -134,7 +134,7 @@ TEST_F(TableViewFixture, ScrollingMakesEnteringRowsAndDeletesLeavingOnes) {
   EXPECT_EQ(delegate.alive, 35 * 2);
 }
 
-TEST_F(TableViewFixture, DataChangedUpdatesARenderedCellWithItsWidget) {
+TEST_F(ModelsTableViewFixture, DataChangedUpdatesARenderedCellWithItsWidget) {
   view->setModel(&model);
   WWidget* shown = delegate.widgetOf(3, 1);
   ASSERT_NE(shown, nullptr);
@@ -158,7 +158,7 @@ TEST_F(TableViewFixture, DataChangedUpdatesARenderedCellWithItsWidget) {
   EXPECT_NE(html.find("id=\"" + replacement->id() + "\""), std::string::npos);
 }
 
-TEST_F(TableViewFixture, TheViewDeletesItsCellWidgetsButNotModelOrDelegate) {
+TEST_F(ModelsTableViewFixture, TheViewDeletesItsCellWidgetsButNotModelOrDelegate) {
   view->setModel(&model);
   ASSERT_GT(delegate.alive, 0);
 
@@ -173,7 +173,7 @@ TEST_F(TableViewFixture, TheViewDeletesItsCellWidgetsButNotModelOrDelegate) {
   // The delegate is the fixture's: had the view deleted it, teardown would fail.
 }
 
-TEST_F(TableViewFixture, RowsChangingBelowTheWindowLeaveRenderedRowsAlone) {
+TEST_F(ModelsTableViewFixture, RowsChangingBelowTheWindowLeaveRenderedRowsAlone) {
   view->setModel(&model);
   delegate.calls.clear();
 

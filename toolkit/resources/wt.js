@@ -361,5 +361,10 @@
     post({ t: 'path', p: currentInternalPath() });
   });
   window.addEventListener('pagehide', onPageHide);
+  // The application may have moved to another internal path while it built the page: the
+  // address bar shows where it is, without a history entry of its own.
+  if (typeof boot.path === 'string' && boot.path !== currentInternalPath()) {
+    history.replaceState(null, '', urlForInternalPath(boot.path));
+  }
   restartKeepAlive();
 }());

@@ -174,7 +174,7 @@ TableViewStrip* WTableView::createRow(int row) {
   setSize(strip.get(), totalWidthPx(), rowHeight);
   for (int c = 0; c < columnCount(); ++c) {
     const WModelIndex index = model()->index(row, c);
-    WWidget* cell = renderCell(nullptr, index);
+    WWidget* cell = renderCell(nullptr, index, c);
     strip->addWidget(cell);
     styleCell(cell, c);
   }
@@ -182,8 +182,8 @@ TableViewStrip* WTableView::createRow(int row) {
 }
 
 // Without a delegate, or with one that gives nothing, the cell is an empty placeholder.
-WWidget* WTableView::renderCell(WWidget* previous, const WModelIndex& index) {
-  WAbstractItemDelegate* delegate = itemDelegate(index.column());
+WWidget* WTableView::renderCell(WWidget* previous, const WModelIndex& index, int column) {
+  WAbstractItemDelegate* delegate = itemDelegate(column);
   WWidget* cell = delegate ? delegate->update(previous, index, WFlags<ViewItemRenderFlag>())
                            : previous;
   return cell ? cell : new WContainerWidget();
@@ -198,7 +198,7 @@ void WTableView::refreshCell(int row, int column) {
   TableViewStrip* strip = rows_[row - firstRow_];
   WWidget* previous = strip->widget(column);
   const WModelIndex index = model()->index(row, column);
-  WWidget* cell = renderCell(previous, index);
+  WWidget* cell = renderCell(previous, index, column);
   if (cell != previous) {
     strip->insertWidget(column, cell);
     delete previous;

@@ -153,6 +153,7 @@ std::string Renderer::renderHead(const std::string& sessionId, int keepAliveSeco
   boost::json::object boot;
   boot["sid"] = sessionId;
   boot["deployPath"] = env.deploymentPath();
+  boot["path"] = app_.internalPath();
   boot["keepAlive"] = keepAliveSeconds * 1000;
   boot["indicatorDelay"] = 500;
   head += "<script>window.WtBoot=" + scriptSafeJson(boot) + ";</script>";
