@@ -211,18 +211,8 @@ bool BrimzoApp::selectsExplorerEntry(Wt::WMenuItem* item) const
 
   if (!item || item->pathComponent() != kExplorerPathComponent)
     return false;
-  const Wt::WMenu* menu = menuOf(item);
+  const Wt::WMenu* menu = item->parentMenu();
   return menu && path == menu->internalBasePath() + kExplorerPathComponent;
-}
-
-// The menu is the item's nearest WMenu ancestor (the toolkit may keep the items in an inner
-// list widget).
-const Wt::WMenu* BrimzoApp::menuOf(const Wt::WMenuItem* item)
-{
-  for (const Wt::WWidget* w = item->parent(); w; w = w->parent())
-    if (const Wt::WMenu* menu = dynamic_cast<const Wt::WMenu*>(w))
-      return menu;
-  return nullptr;
 }
 
 ExplorerControls* BrimzoApp::explorerOf(Wt::WMenuItem* item)

@@ -45,7 +45,6 @@ class BrimzoApp : public Wt::WApplication {
   void styleLanguageButtons(const std::string& enSuffix, const std::string& plSuffix);
 
   bool selectsExplorerEntry(Wt::WMenuItem* item) const;
-  static const Wt::WMenu* menuOf(const Wt::WMenuItem* item);
   static ExplorerControls* explorerOf(Wt::WMenuItem* item);
 };
 

@@ -15,23 +15,10 @@
 #include <Wt/WLogger>
 
 #include "http/RunServer.h"
+#include "web/DomElement.h"
 #include "web/SessionBackend.h"
 
 namespace {
-
-std::string escape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 class FakeSession : public Wt::web::SessionBackend {
  public:
@@ -43,9 +30,9 @@ class FakeSession : public Wt::web::SessionBackend {
   std::string renderPage() override {
     return "<!DOCTYPE html><html><head><title>fake</title></head><body>"
            "<p id=\"sid\">" + env_.sessionId + "</p>"
-           "<p id=\"locale\">" + escape(env_.locale) + "</p>"
-           "<p id=\"path\">" + escape(env_.internalPath) + "</p>"
-           "<p id=\"deploy\">" + escape(env_.deploymentPath) + "</p>"
+           "<p id=\"locale\">" + Wt::web::escapeHtml(env_.locale) + "</p>"
+           "<p id=\"path\">" + Wt::web::escapeHtml(env_.internalPath) + "</p>"
+           "<p id=\"deploy\">" + Wt::web::escapeHtml(env_.deploymentPath) + "</p>"
            "<p id=\"keepalive\">" + std::to_string(env_.keepAliveSeconds) + "</p>"
            "<p>" + std::string(400, 'x') + "</p></body></html>";
   }

@@ -129,3 +129,42 @@ TEST_F(EngineRenderFixture, InternalPathChangeIsPushedToTheBrowser) {
   ASSERT_EQ(kinds(ops), std::vector<std::string>{"path"});
   EXPECT_EQ(ops[0].as_array()[1].as_string(), "/help");
 }
+
+#include <cstdio>
+#include <fstream>
+
+#include <Wt/WText>
+
+namespace {
+
+// A bundle in a fresh folder: a default file and a Polish one.
+std::string writeBundle() {
+  char dir[] = "/tmp/wt-locale-XXXXXX";
+  const std::string root = mkdtemp(dir);
+  std::ofstream(root + "/texts.xml")
+      << "<messages><message id=\"title\">Tracks</message>"
+         "<message id=\"label\">Explorer</message></messages>";
+  std::ofstream(root + "/texts_pl.xml")
+      << "<messages><message id=\"title\">Utwory</message>"
+         "<message id=\"label\">Eksplorator</message></messages>";
+  return root + "/texts";
+}
+
+}  // namespace
+
+TEST_F(EngineRenderFixture, SetLocaleResolvesTitleAndTextsAgainAndSendsThem) {
+  app.messageResourceBundle().use(writeBundle());
+  app.setTitle(WString::tr("title"));
+  auto* label = new WText(WString::tr("label"), app.root());
+  auto* missing = new WText(WString::tr("nowhere"), app.root());
+  page();
+  EXPECT_EQ(missing->text().toUTF8(), "??nowhere??");
+
+  app.setLocale(WLocale("pl"));
+  EXPECT_EQ(app.title().toUTF8(), "Utwory");
+  EXPECT_EQ(label->text().toUTF8(), "Eksplorator");
+  const std::string reply = boost::json::serialize(update());
+  EXPECT_NE(reply.find("[\"title\",\"Utwory\"]"), std::string::npos) << reply;
+  EXPECT_NE(reply.find("Eksplorator"), std::string::npos) << reply;
+  EXPECT_EQ(reply.find("nowhere"), std::string::npos) << "an unchanged text is not sent again";
+}

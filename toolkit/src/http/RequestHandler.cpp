@@ -10,6 +10,7 @@
 #include "http/RequestTarget.h"
 #include "http/SessionId.h"
 #include "http/WebController.h"
+#include "web/DomElement.h"
 
 namespace Wt {
 namespace http {
@@ -17,21 +18,6 @@ namespace http {
 namespace {
 
 const std::size_t kMinCompressedSize = 256;
-
-std::string escapeHtml(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 bool hasHeader(const HttpResponse& response, const std::string& name) {
   for (const auto& h : response.headers)
@@ -44,7 +30,7 @@ HttpResponse errorPage(const std::string& message) {
   HttpResponse response;
   response.status = 500;
   response.contentType = "text/html; charset=utf-8";
-  response.body = "<title>Error occurred.</title><h2>Error occurred.</h2>" + escapeHtml(message);
+  response.body = "<title>Error occurred.</title><h2>Error occurred.</h2>" + web::escapeHtml(message);
   return response;
 }
 
