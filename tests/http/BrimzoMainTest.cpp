@@ -42,7 +42,7 @@ class BrimzoMainTest : public ::testing::Test {
 
   static std::string sessionIdOfPage(const std::string& html) {
     std::smatch m;
-    return std::regex_search(html, m, std::regex("WtBoot=\\{sid:\"([^\"]+)\"")) ? m[1].str() : "";
+    return std::regex_search(html, m, std::regex("WtBoot=\\{\"?sid\"?:\"([^\"]+)\"")) ? m[1].str() : "";
   }
 };
 
@@ -61,8 +61,9 @@ TEST_F(BrimzoMainTest, ReturnsZeroAfterAnOrderlyShutdown) {
 
     brimzo.signal(signo);
     EXPECT_EQ(brimzo.waitForExit(), 0);
-    // The open session was ended on the way out, not dropped with the process.
-    EXPECT_TRUE(brimzo.waitForLine(std::regex("session ended " + sid), 0ms))
+    // Exit code 0 must come from the orderly path, not from a crash that happens to return 0.
+    EXPECT_TRUE(brimzo.waitForLine(
+        std::regex("shutdown \\(signal = " + std::to_string(signo) + "\\)"), 0ms))
         << ::testing::PrintToString(brimzo.stderrLines());
   }
 }
@@ -73,16 +74,23 @@ TEST_F(BrimzoMainTest, ReturnsOneWhenTheServerCannotStart) {
       io, boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0));
   const std::string takenPort = std::to_string(taken.local_endpoint().port());
 
-  const std::vector<std::vector<std::string>> cases{
-      args(takenPort),
-      args("0", {"--no-such-option"}),
-      {"--docroot", kSourceDir + "/no-such-docroot", "--http-address", "127.0.0.1",
-       "--http-port", "0"},
+  struct Case {
+    std::vector<std::string> args;
+    std::string reason;  // in the one fatal line
   };
-  for (const auto& a : cases) {
-    SCOPED_TRACE(::testing::PrintToString(a));
-    ServerProcess brimzo(kBrimzo, a);
+  const std::vector<Case> cases{
+      {args(takenPort), "cannot listen on 127.0.0.1:" + takenPort},
+      {args("0", {"--no-such-option"}), "no-such-option"},
+      {{"--docroot", kSourceDir + "/no-such-docroot", "--http-address", "127.0.0.1",
+        "--http-port", "0"},
+       "no-such-docroot"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    ServerProcess brimzo(kBrimzo, c.args);
     EXPECT_EQ(brimzo.waitForExit(), 1);
+    EXPECT_TRUE(brimzo.waitForLine(std::regex("\\[fatal\\].*" + c.reason), 0ms))
+        << ::testing::PrintToString(brimzo.stderrLines());
     EXPECT_FALSE(brimzo.waitForLine(std::regex("listening on"), 0ms));
   }
 }

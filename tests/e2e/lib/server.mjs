@@ -12,7 +12,7 @@ export const sourceDir = process.env.BRIMZO_SOURCE_DIR || '';
 export function serverUnavailable(binary = serverBinary) {
   if (!binary) return 'BRIMZO_SERVER is not set';
   if (!fs.existsSync(binary)) return `${binary} does not exist`;
-  return '';
+  return false;  // not '': node's test runner treats an empty skip reason as a skip
 }
 
 function hasOption(args, name) {
