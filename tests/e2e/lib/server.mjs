@@ -8,7 +8,7 @@ const LISTENING = /listening on 127\.0\.0\.1:(\d+)/;
 export const serverBinary = process.env.BRIMZO_SERVER || '';
 export const sourceDir = process.env.BRIMZO_SOURCE_DIR || '';
 
-// Why the real server cannot be used here, or '' when it can (for { skip }).
+// Why the real server cannot be used here, or false when it can (for { skip }).
 export function serverUnavailable(binary = serverBinary) {
   if (!binary) return 'BRIMZO_SERVER is not set';
   if (!fs.existsSync(binary)) return `${binary} does not exist`;
