@@ -9,6 +9,7 @@
 
 #include "core/ServerLog.h"
 #include "web/ApplicationImpl.h"
+#include "web/ServerSettings.h"
 #include "web/SessionScope.h"
 
 namespace Wt {
@@ -65,7 +66,7 @@ void WApplication::useStyleSheet(const WLink& link, const std::string& media) {
   if (!known) sheets.push_back(web::ApplicationImpl::StyleSheet{link, media});
 }
 
-std::string WApplication::relativeResourcesUrl() { return "resources/"; }
+std::string WApplication::relativeResourcesUrl() { return web::resourcesUrl(); }
 
 std::string WApplication::resourcesUrl() { return relativeResourcesUrl(); }
 
