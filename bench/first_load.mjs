@@ -113,23 +113,41 @@ async function timeClicks(page, clicks) {
   }, clicks);
 }
 
+// The browser's own floor for the same round trip: a bare fetch of a keep-alive event (the
+// server does next to nothing for it) from the page, idle for the same time before each one.
+async function timeBareFetches(page, count) {
+  return page.evaluate(async (n) => {
+    const times = [];
+    for (let i = 0; i < n; i++) {
+      await new Promise((resolve) => setTimeout(resolve, 30));
+      const start = performance.now();
+      const response = await fetch('?wtd=' + window.WtBoot.sid, { method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ media: {}, events: [{ t: 'keepalive' }] }) });
+      JSON.parse(await response.text());
+      times.push(performance.now() - start);
+    }
+    return times.map((total) => ({ total }));
+  }, count);
+}
+
 function percentile(sorted, p) {
   return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
 }
 
-function printClicks(samples) {
-  const parts = ['total', 'toRequest', 'browserNet', 'server', 'body', 'apply'];
+const PART_NAMES = { total: 'click -> DOM updated', toRequest: '  click -> request start',
+  browserNet: '  browser network stack', server: '  request sent -> first byte',
+  body: '  first byte -> last byte', apply: '  last byte -> ops applied' };
+
+function printTimes(title, samples, names) {
   const stats = {};
-  for (const part of parts) {
+  for (const part of Object.keys(names)) {
     const sorted = samples.map((s) => s[part]).filter((v) => v !== undefined).sort((a, b) => a - b);
     if (sorted.length) stats[part] = { p50: percentile(sorted, 0.5), p95: percentile(sorted, 0.95),
       p99: percentile(sorted, 0.99), max: sorted[sorted.length - 1] };
   }
   const f = (v) => v.toFixed(2).padStart(6);
-  console.log(`click to update in the DOM (${samples.length} clicks, language buttons alternating), ms:`);
-  const names = { total: 'click -> DOM updated', toRequest: '  click -> request start',
-    browserNet: '  browser network stack', server: '  request sent -> first byte',
-    body: '  first byte -> last byte', apply: '  last byte -> ops applied' };
+  console.log(`${title} (${samples.length} samples), ms:`);
   for (const [part, s] of Object.entries(stats)) {
     console.log(`  ${names[part].padEnd(30)} p50 ${f(s.p50)}  p95 ${f(s.p95)}  p99 ${f(s.p99)}  max ${f(s.max)}`);
   }
@@ -151,8 +169,13 @@ async function main() {
     await page.goto(server.url, { waitUntil: 'networkidle' });
     const transfer = summarise(requests, server.url);
     printTransfer(transfer);
-    const clicks = printClicks(await timeClicks(page, args.clicks));
-    if (args.jsonFile) fs.writeFileSync(args.jsonFile, JSON.stringify({ transfer, clicks }, null, 2));
+    const clicks = printTimes('click to update in the DOM, language buttons alternating',
+      await timeClicks(page, args.clicks), PART_NAMES);
+    const bareFetch = printTimes('for comparison: bare fetch of a keep-alive event',
+      await timeBareFetches(page, args.clicks), { total: 'fetch + reply parsed' });
+    if (args.jsonFile) {
+      fs.writeFileSync(args.jsonFile, JSON.stringify({ transfer, clicks, bareFetch }, null, 2));
+    }
   } finally {
     await browser.close();
     await server.stop();
