@@ -27,10 +27,15 @@ WObject::WObject(WObject* parent) : uniqueId_(nextUniqueId++) {
 
 WObject::~WObject() {
   endTrackingSlots();
-  destroyed_.emit(this);
+  if (destroyed_) destroyed_->emit(this);
   deleteChildren();
   if (parent_) parent_->removeChild(this);
   endTrackingSlots();  // connections made by destroyed() handlers or by dying children
+}
+
+Signal<WObject*>& WObject::destroyed() {
+  if (!destroyed_) destroyed_ = std::make_unique<Signal<WObject*>>(this);
+  return *destroyed_;
 }
 
 const std::string WObject::id() const {

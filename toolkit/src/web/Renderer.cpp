@@ -1,7 +1,5 @@
 #include "web/Renderer.h"
 
-#include <set>
-
 #include <boost/json.hpp>
 
 #include <Wt/WApplication>
@@ -42,9 +40,7 @@ std::string Renderer::renderWidget(WWidget* widget) {
   widget->fillDomElement(element);
   widget->rendered_ = true;
   widget->repaintFlags_ = 0;
-  widget->renderedChildIds_.clear();
-  if (widget->isDomContainer())
-    for (WWidget* child : widget->childWidgets()) widget->renderedChildIds_.push_back(child->id());
+  widget->removedChildIds_.clear();
   std::string out;
   serialize(element, out);
   return out;
@@ -99,10 +95,7 @@ void Renderer::updateWidget(WWidget* widget, boost::json::array& ops) {
       }
       ops.push_back(boost::json::array{"inner", widget->id(), inner});
       widget->repaintFlags_ = 0;
-      widget->renderedChildIds_.clear();
-      if (widget->isDomContainer())
-        for (WWidget* child : widget->childWidgets())
-          widget->renderedChildIds_.push_back(child->id());
+      widget->removedChildIds_.clear();
       return;
     }
   }
@@ -115,11 +108,8 @@ void Renderer::updateWidget(WWidget* widget, boost::json::array& ops) {
 
 void Renderer::updateChildren(WWidget* widget, boost::json::array& ops) {
   const std::vector<WWidget*>& children = widget->childWidgets();
-  std::set<std::string> kept;
-  for (WWidget* child : children)
-    if (child->rendered_) kept.insert(child->id());
-  for (const std::string& id : widget->renderedChildIds_)
-    if (!kept.count(id)) ops.push_back(boost::json::array{"remove", id});
+  for (const std::string& id : widget->removedChildIds_) ops.push_back(boost::json::array{"remove", id});
+  widget->removedChildIds_.clear();
   // From the last child to the first, so each new child goes before a sibling the browser has.
   boost::json::array inserts;
   boost::json::value next = nullptr;
@@ -130,8 +120,6 @@ void Renderer::updateChildren(WWidget* widget, boost::json::array& ops) {
     next = boost::json::string(child->id());
   }
   for (auto& op : inserts) ops.push_back(op);
-  widget->renderedChildIds_.clear();
-  for (WWidget* child : children) widget->renderedChildIds_.push_back(child->id());
 }
 
 std::string Renderer::renderBody() {

@@ -44,12 +44,17 @@ void WWidget::detachFromParent() {
   if (parentWidget_) parentWidget_->removeChildWidget(this);
 }
 
+WWidget::Extras& WWidget::extras() {
+  if (!extras_) extras_ = std::make_unique<Extras>();
+  return *extras_;
+}
+
 const std::string WWidget::id() const {
-  return customId_.empty() ? WObject::id() : customId_;
+  return (extras_ && !extras_->customId.empty()) ? extras_->customId : WObject::id();
 }
 
 void WWidget::setId(const std::string& id) {
-  customId_ = id;
+  extras().customId = id;
   repaint(RepaintAttributes);
 }
 
@@ -109,44 +114,51 @@ bool WWidget::hasStyleClass(const WString& styleClass) const {
 }
 
 void WWidget::setAttributeValue(const std::string& name, const WString& value) {
-  for (auto& a : attributes_)
+  repaint(RepaintAttributes);
+  for (auto& a : extras().attributes)
     if (a.first == name) {
       a.second = value;
-      repaint(RepaintAttributes);
       return;
     }
-  attributes_.emplace_back(name, value);
-  repaint(RepaintAttributes);
+  extras_->attributes.emplace_back(name, value);
 }
 
 WString WWidget::attributeValue(const std::string& name) const {
-  for (const auto& a : attributes_)
-    if (a.first == name) return a.second;
+  if (extras_)
+    for (const auto& a : extras_->attributes)
+      if (a.first == name) return a.second;
   return WString();
 }
 
 void WWidget::resize(const WLength& width, const WLength& height) {
-  width_ = width;
-  height_ = height;
+  extras().width = width;
+  extras_->height = height;
   repaint(RepaintAttributes);
 }
+
+WLength WWidget::width() const { return extras_ ? extras_->width : WLength::Auto; }
+
+WLength WWidget::height() const { return extras_ ? extras_->height : WLength::Auto; }
 
 void WWidget::setWidth(const WLength& width) { resize(width, this->height()); }
 
 void WWidget::setHeight(const WLength& height) { resize(this->width(), height); }
 
 void WWidget::setMargin(const WLength& margin, WFlags<Side> sides) {
+  Extras& e = extras();
+  if (!e.margins) e.margins.reset(new WLength[4]);
   for (int i = 0; i < 4; ++i)
     if (sides & kMarginSides[i]) {
-      margins_[i] = margin;
-      marginsSet_ |= 1 << i;
+      e.margins[i] = margin;
+      e.marginsSet |= 1 << i;
     }
   repaint(RepaintAttributes);
 }
 
 WLength WWidget::margin(Side side) const {
   for (int i = 0; i < 4; ++i)
-    if (kMarginSides[i] == side) return (marginsSet_ & (1 << i)) ? margins_[i] : WLength(0);
+    if (kMarginSides[i] == side && extras_ && (extras_->marginsSet & (1 << i)))
+      return extras_->margins[i];
   return WLength(0);
 }
 
@@ -158,7 +170,10 @@ void WWidget::setSelectable(bool selectable) {
 void WWidget::setHidden(bool hidden, const WAnimation& animation) {
   if (hidden_ == hidden) return;
   hidden_ = hidden;
-  showAnimation_ = (!hidden && rendered_) ? animation : WAnimation();
+  if (!hidden && rendered_ && !animation.empty())
+    extras().showAnimation = animation;
+  else if (extras_)
+    extras_->showAnimation = WAnimation();
   repaint(RepaintAttributes);
 }
 
@@ -174,16 +189,22 @@ void WWidget::setInline(bool isInline) {
 }
 
 void WWidget::setToolTip(const WString& text) {
-  toolTip_ = text;
+  extras().toolTip = std::make_unique<WString>(text);
   repaint(RepaintAttributes);
 }
 
+WString WWidget::toolTip() const {
+  return (extras_ && extras_->toolTip) ? *extras_->toolTip : WString();
+}
+
 void WWidget::refresh() {
-  if (!toolTip_.literal() && toolTip_.refresh()) repaint(RepaintAttributes);
-  bool attributesChanged = false;
-  for (auto& a : attributes_)
-    if (!a.second.literal() && a.second.refresh()) attributesChanged = true;
-  if (attributesChanged) repaint(RepaintAttributes);
+  if (extras_) {
+    WString* toolTip = extras_->toolTip.get();
+    bool changed = toolTip && !toolTip->literal() && toolTip->refresh();
+    for (auto& a : extras_->attributes)
+      if (!a.second.literal() && a.second.refresh()) changed = true;
+    if (changed) repaint(RepaintAttributes);
+  }
   // Children may be deleted by a refresh (a template re-laid out): iterate over a copy.
   const std::vector<WWidget*> children = children_;
   for (WWidget* child : children) child->refresh();
@@ -202,24 +223,30 @@ void WWidget::fillDomElement(web::DomElement& element) {
 void WWidget::fillCommonAttributes(web::DomElement& element) const {
   element.setAttribute("id", id());
   if (!styleClass_.empty()) element.setAttribute("class", styleClass_);
-  if (!toolTip_.empty()) element.setAttribute("title", toolTip_.toUTF8());
-  for (const auto& a : attributes_)
-    if (a.first != "id") element.setAttribute(a.first, a.second.toUTF8());
-  if (!width_.isAuto()) element.addStyle("width", width_.cssText());
-  if (!height_.isAuto()) element.addStyle("height", height_.cssText());
-  for (int i = 0; i < 4; ++i)
-    if (marginsSet_ & (1 << i)) element.addStyle(kMarginProperties[i], margins_[i].cssText());
+  if (extras_) fillExtraAttributes(element);
   if (selectable_ == 0) element.addStyle("user-select", "none");
   if (selectable_ == 1) element.addStyle("user-select", "text");
   if (hidden_) element.addStyle("display", "none");
-  if (!hidden_ && !showAnimation_.empty() && (showAnimation_.effects() & WAnimation::Fade)) {
-    element.addStyle("animation", "Wt-fade-in " + std::to_string(showAnimation_.duration()) +
+}
+
+void WWidget::fillExtraAttributes(web::DomElement& element) const {
+  Extras& e = *extras_;
+  if (e.toolTip && !e.toolTip->empty()) element.setAttribute("title", e.toolTip->toUTF8());
+  for (const auto& a : e.attributes)
+    if (a.first != "id") element.setAttribute(a.first, a.second.toUTF8());
+  if (!e.width.isAuto()) element.addStyle("width", e.width.cssText());
+  if (!e.height.isAuto()) element.addStyle("height", e.height.cssText());
+  for (int i = 0; i < 4; ++i)
+    if (e.marginsSet & (1 << i)) element.addStyle(kMarginProperties[i], e.margins[i].cssText());
+  // The fade plays once, with the first rendering after the widget was shown.
+  if (!hidden_ && !e.showAnimation.empty() && (e.showAnimation.effects() & WAnimation::Fade)) {
+    element.addStyle("animation", "Wt-fade-in " + std::to_string(e.showAnimation.duration()) +
                                       "ms linear");
-    showAnimation_ = WAnimation();
+    e.showAnimation = WAnimation();
   }
 }
 
-void WWidget::repaint(int flags) { repaintFlags_ |= flags; }
+void WWidget::repaint(int flags) { repaintFlags_ |= static_cast<unsigned char>(flags); }
 
 void WWidget::setClientMediaState(bool, int) {}
 
@@ -244,6 +271,7 @@ void WWidget::removeChildWidget(WWidget* child) {
   if (it == children_.end()) return;
   children_.erase(it);
   child->parentWidget_ = nullptr;
+  if (child->rendered_ && rendered_ && isDomContainer()) removedChildIds_.push_back(child->id());
   child->setRendered(false);
   repaint(RepaintChildren);
   childWidgetRemoved(child);
@@ -253,7 +281,7 @@ void WWidget::setRendered(bool rendered) {
   rendered_ = rendered;
   if (!rendered) {
     repaintFlags_ = 0;
-    renderedChildIds_.clear();
+    removedChildIds_.clear();
     for (WWidget* child : children_) child->setRendered(false);
   }
 }
