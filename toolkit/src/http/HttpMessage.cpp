@@ -8,5 +8,13 @@ std::string HttpRequest::header(const std::string& lowerCaseName) const {
   return it == headers.end() ? std::string() : it->second;
 }
 
+std::size_t HttpResponse::bodySize() const {
+  if (sharedBody)
+    return sharedBody->length;
+  if (fileBody)
+    return static_cast<std::size_t>(fileBody->length);
+  return body.size();
+}
+
 }  // namespace http
 }  // namespace Wt

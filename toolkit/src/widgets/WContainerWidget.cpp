@@ -47,6 +47,7 @@ int WContainerWidget::indexOf(WWidget* widget) const {
 }
 
 void WContainerWidget::setPadding(const WLength& padding, WFlags<Side> sides) {
+  if (!padding_) padding_.reset(new WLength[4]);
   for (int i = 0; i < 4; ++i)
     if (sides & kPaddingSides[i]) padding_[i] = padding;
   repaint(RepaintAttributes);
@@ -56,7 +57,7 @@ void WContainerWidget::fillDomElement(web::DomElement& element) {
   element.setTag("div");
   fillCommonAttributes(element);
   fillInteractAttributes(element);
-  for (int i = 0; i < 4; ++i)
+  for (int i = 0; padding_ && i < 4; ++i)
     if (!padding_[i].isAuto()) element.addStyle(kPaddingProperties[i], padding_[i].cssText());
   for (WWidget* child : childWidgets()) element.addChild(child);
 }
