@@ -24,9 +24,9 @@ std::string formatNumber(double value) {
 
 }  // namespace
 
-WLength::WLength() : auto_(true), value_(0), unit_(Pixel) {}
+WLength::WLength() : value_(0), unit_(Pixel), auto_(true) {}
 
-WLength::WLength(double value, Unit unit) : auto_(false), value_(value), unit_(unit) {}
+WLength::WLength(double value, Unit unit) : value_(value), unit_(unit), auto_(false) {}
 
 const std::string WLength::cssText() const {
   if (auto_) return "auto";
