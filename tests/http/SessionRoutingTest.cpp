@@ -192,6 +192,19 @@ TEST(StaticPathListTest, ListedPrefixesAreStaticAndEverythingElseIsTheApplicatio
   EXPECT_EQ(field(page, "path"), "/notes.txt");
 }
 
+TEST(ResourcesUrlTest, ResourcesServedElsewhereLeaveEveryPathToTheApplication) {
+  ScratchDir config;
+  config.write("wt_config.xml",
+               "<server><application-settings location=\"*\"><properties>"
+               "<property name=\"resourcesURL\">https://cdn.example/wt/</property>"
+               "</properties></application-settings></server>");
+  FakeServer server({"--config", (config.path() / "wt_config.xml").string()});
+  Response page = loadPage(server.port(), "/menu_help");
+  EXPECT_EQ(page.result_int(), 200);
+  EXPECT_EQ(field(page, "path"), "/menu_help");
+  EXPECT_EQ(httpRequest(server.port(), "GET", "/style.css").result_int(), 200);
+}
+
 TEST(DeployPathTest, TheApplicationLivesBelowTheDeploymentPath) {
   FakeServer server({"--deploy-path", "/app"}, ";/sub");
   Response page = loadPage(server.port(), "/app/menu_help");

@@ -1,11 +1,17 @@
 // Static files through the real server: confinement to the document root, content types,
 // conditional requests, ranges, methods and compression.
+#include <chrono>
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "HttpClient.h"
 #include "TestServer.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+namespace bhttp = boost::beast::http;
 
 class StaticFilesTest : public ::testing::Test {
  protected:
@@ -139,6 +145,77 @@ TEST_F(StaticFilesTest, KeepAliveServesSeveralRequestsOnOneConnection) {
   HttpConnection c(port());
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(c.request("GET", "/notes.txt").body(), "notes");
+}
+
+// Files too big to keep in memory go out from the open file with sendfile(2): whole, by range,
+// and on a connection that carries on afterwards.
+TEST_F(StaticFilesTest, LargeFilesAreSentWholeAndByRange) {
+  std::string big;
+  for (int i = 0; i < 300000; ++i)
+    big += static_cast<char>((i * 7) % 251);
+  server_->docRoot().write("root/big.mp3", big);
+
+  HttpConnection c(port());
+  Response whole = c.request("GET", "/big.mp3");
+  EXPECT_EQ(whole.result_int(), 200);
+  EXPECT_EQ(whole.body().size(), big.size());
+  EXPECT_TRUE(whole.body() == big);
+  Response part = c.request("GET", "/big.mp3", {{"Range", "bytes=200000-200099"}});
+  EXPECT_EQ(part.result_int(), 206);
+  EXPECT_EQ(part.body(), big.substr(200000, 100));
+  EXPECT_EQ(part[bhttp::field::content_range], "bytes 200000-200099/300000");
+  Response head = c.request("HEAD", "/big.mp3");
+  EXPECT_EQ(head[bhttp::field::content_length], "300000");
+  EXPECT_TRUE(head.body().empty());
+  EXPECT_EQ(c.request("GET", "/notes.txt").body(), "notes");
+}
+
+// Small files and gzip bodies are kept in memory; a change on disk, even in place and of the
+// same size, must still reach the client.
+TEST_F(StaticFilesTest, AFileChangedOnDiskIsServedFresh) {
+  const DocRoot& root = server_->docRoot();
+  const fs::path file = root.path() / "root" / "fresh.css";
+  auto fetch = [this](const Headers& headers) {
+    return httpRequest(port(), "GET", "/fresh.css", headers);
+  };
+  const std::string versions[] = {std::string(300, 'a'), std::string(400, 'b'),
+                                  std::string(400, 'c')};
+  const auto start = fs::file_time_type::clock::now();
+  std::string previousEtag;
+  for (int i = 0; i < 3; ++i) {
+    root.write("root/fresh.css", versions[i]);
+    // Timestamps may be coarser than two writes apart: make each change visible to stat().
+    fs::last_write_time(file, start + std::chrono::seconds(i));
+    for (int round = 0; round < 2; ++round) {  // the second from memory
+      Response plain = fetch({});
+      EXPECT_EQ(plain.body(), versions[i]);
+      EXPECT_NE(std::string(plain[bhttp::field::etag]), previousEtag);
+      EXPECT_EQ(gunzip(fetch({{"Accept-Encoding", "gzip"}}).body()), versions[i]);
+    }
+    previousEtag = std::string(fetch({})[bhttp::field::etag]);
+  }
+}
+
+TEST_F(StaticFilesTest, LinksAreFollowedOnlyWhileTheyStayInside) {
+  const fs::path outside = server_->docRoot().path();
+  const fs::path root = outside / "root";
+  fs::create_symlink("sub/inner.txt", root / "relative.txt");
+  fs::create_symlink(root / "notes.txt", root / "absolute.txt");
+  fs::create_directory_symlink(outside, root / "up");
+  EXPECT_EQ(httpRequest(port(), "GET", "/relative.txt").body(), "inner");
+  EXPECT_EQ(httpRequest(port(), "GET", "/absolute.txt").body(), "notes");
+  EXPECT_EQ(httpRequest(port(), "GET", "/up/secret.txt").result_int(), 404);
+
+  // Swapped after they were served (and their files kept in memory) to lead outside.
+  fs::remove(root / "relative.txt");
+  fs::create_symlink("../secret.txt", root / "relative.txt");
+  fs::remove(root / "absolute.txt");
+  fs::create_symlink(outside / "secret.txt", root / "absolute.txt");
+  for (const char* target : {"/relative.txt", "/absolute.txt"}) {
+    Response r = httpRequest(port(), "GET", target);
+    EXPECT_EQ(r.result_int(), 404) << target;
+    EXPECT_EQ(r.body().find("secret"), std::string::npos) << target;
+  }
 }
 
 }  // namespace

@@ -1,14 +1,21 @@
 #include "http/Connection.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
 
 #include "http/AccessLog.h"
-#include "http/HttpDate.h"
+#include "http/FileSender.h"
 #include "http/RequestHandler.h"
+#include "http/ResponseHead.h"
 
 namespace beast = boost::beast;
 namespace bhttp = boost::beast::http;
@@ -42,10 +49,18 @@ HttpRequest toHttpRequest(const bhttp::request<bhttp::string_body>& message,
   return request;
 }
 
+// The body as shared bytes: the response's own string is moved, not copied.
+SharedBytes sharedBody(HttpResponse& response) {
+  if (response.sharedBody)
+    return std::move(*response.sharedBody);
+  const std::size_t size = response.body.size();
+  return SharedBytes{std::make_shared<const std::string>(std::move(response.body)), 0, size};
+}
+
 }  // namespace
 
-Connection::Connection(net::ip::tcp::socket&& socket, ConnectionContext& context)
-    : stream_(std::move(socket)), context_(context) {
+Connection::Connection(net::ip::tcp::socket&& socket, ConnectionContext& context, LoopLoad load)
+    : stream_(std::move(socket)), context_(context), load_(std::move(load)) {
   beast::error_code ec;
   net::ip::tcp::endpoint peer = stream_.socket().remote_endpoint(ec);
   clientAddress_ = ec ? "-" : peer.address().to_string();
@@ -139,28 +154,46 @@ void Connection::replyAndClose(int status, const std::string& text) {
 
 void Connection::send(HttpResponse response, const std::string& requestLine, bool headOnly,
                       bool keepAlive) {
-  response_ = std::make_shared<Response>(static_cast<bhttp::status>(response.status), 11);
-  Response& r = *response_;
-  r.set(bhttp::field::date, formatHttpDate(std::time(nullptr)));
-  if (!response.contentType.empty())
-    r.set(bhttp::field::content_type, response.contentType);
-  for (const auto& header : response.headers)
-    r.insert(header.first, header.second);
-  r.keep_alive(keepAlive);
-  const std::size_t bodySize = response.body.size();
-  r.body() = std::move(response.body);
-  r.prepare_payload();
-  if (headOnly)
-    r.body().clear();
+  const std::size_t bodySize = response.bodySize();
   context_.accessLog.record(clientAddress_, requestLine, response.status,
                             headOnly ? 0 : bodySize);
+  head_ = responseHead(response, bodySize, keepAlive);
   stream_.expires_after(context_.limits.requestDeadline);
-  bhttp::async_write(stream_, r,
-                     beast::bind_front_handler(&Connection::onWrite, shared_from_this(), keepAlive));
+  if (response.fileBody && !headOnly)
+    return sendHeadThenFile(std::move(*response.fileBody), keepAlive);
+  body_ = headOnly ? SharedBytes{} : sharedBody(response);
+  std::array<net::const_buffer, 2> buffers{
+      net::buffer(head_),
+      net::const_buffer(body_.data ? body_.data->data() + body_.offset : nullptr, body_.length)};
+  net::async_write(stream_, buffers,
+                   beast::bind_front_handler(&Connection::onWrite, shared_from_this(), keepAlive));
+}
+
+// The head waits in the socket (corked) until the file's first bytes join it.
+void Connection::sendHeadThenFile(FileBytes file, bool keepAlive) {
+  cork(true);
+  net::async_write(
+      stream_, net::buffer(head_),
+      [self = shared_from_this(), file = std::move(file), keepAlive](beast::error_code ec,
+                                                                     std::size_t) {
+        if (ec)
+          return self->onWrite(keepAlive, ec, 0);
+        FileSender::start(self->stream_.socket(), file, self->context_.limits.requestDeadline,
+                          [self, keepAlive](beast::error_code ec) {
+                            self->cork(false);
+                            self->onWrite(keepAlive, ec, 0);
+                          });
+      });
+}
+
+void Connection::cork(bool on) {
+  int value = on ? 1 : 0;
+  ::setsockopt(stream_.socket().native_handle(), IPPROTO_TCP, TCP_CORK, &value, sizeof value);
 }
 
 void Connection::onWrite(bool keepAlive, beast::error_code ec, std::size_t) {
-  response_.reset();
+  head_.clear();
+  body_ = SharedBytes{};
   if (!ec && lingerOnClose_) {
     beast::error_code ignored;
     stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ignored);

@@ -13,14 +13,17 @@
 
 #include "http/ConnectionContext.h"
 #include "http/HttpMessage.h"
+#include "http/LoopLoad.h"
 
 namespace Wt {
 namespace http {
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  // The socket's executor must be a strand: the connection's handlers never run concurrently.
-  Connection(boost::asio::ip::tcp::socket&& socket, ConnectionContext& context);
+  // The socket's executor must run one handler at a time (a loop run by a single thread, or a
+  // strand): the connection's handlers never run concurrently.
+  Connection(boost::asio::ip::tcp::socket&& socket, ConnectionContext& context,
+             LoopLoad load = LoopLoad());
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -32,7 +35,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
  private:
   using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
-  using Response = boost::beast::http::response<boost::beast::http::string_body>;
 
   void waitForRequest();
   void onFirstBytes(boost::beast::error_code ec, std::size_t bytes);
@@ -41,6 +43,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void handleRequest();
   void replyAndClose(int status, const std::string& text);
   void send(HttpResponse response, const std::string& requestLine, bool headOnly, bool keepAlive);
+  void sendHeadThenFile(FileBytes file, bool keepAlive);
+  void cork(bool on);
   void onWrite(bool keepAlive, boost::beast::error_code ec, std::size_t bytes);
   void linger();
   void close();
@@ -48,8 +52,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   boost::beast::tcp_stream stream_;
   boost::beast::flat_buffer buffer_;
   std::optional<Parser> parser_;
-  std::shared_ptr<Response> response_;
+  // The response being written: its head, and its body unless that comes from a file.
+  std::string head_;
+  SharedBytes body_;
   ConnectionContext& context_;
+  LoopLoad load_;
   std::optional<ConnectionTracker::Handle> trackerHandle_;
   std::string clientAddress_;
   unsigned requestsServed_ = 0;

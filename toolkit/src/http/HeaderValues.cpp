@@ -13,6 +13,18 @@ namespace http {
 
 namespace {
 
+bool mentionsGzip(const std::string& value) {
+  static const char kGzip[] = "gzip";
+  for (std::size_t i = 0; i + 4 <= value.size(); ++i) {
+    std::size_t j = 0;
+    while (j < 4 && (value[i + j] | 0x20) == kGzip[j])
+      ++j;
+    if (j == 4)
+      return true;
+  }
+  return false;
+}
+
 struct WeightedToken {
   std::string token;
   double q = 1.0;
@@ -88,6 +100,8 @@ std::string preferredLanguage(const std::string& acceptLanguage) {
 }
 
 bool acceptsGzip(const std::string& acceptEncoding) {
+  if (!mentionsGzip(acceptEncoding))
+    return false;  // the common answers, "identity" or none, without parsing
   for (const std::string& entry : split(acceptEncoding, ',')) {
     std::optional<WeightedToken> t = parseEntry(entry);
     if (t && boost::algorithm::to_lower_copy(t->token) == "gzip" && t->q > 0.0)

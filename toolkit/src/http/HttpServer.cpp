@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 
@@ -50,6 +51,22 @@ net::ip::tcp::endpoint resolve(net::io_context& ioc, const ServerOptions& option
   return results.begin()->endpoint();
 }
 
+int threadCount(const ServerOptions& options, const ServerConfig& config) {
+  if (options.threads > 0)
+    return options.threads;
+  if (config.numThreads > 0)
+    return config.numThreads;
+  int hardware = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(hardware, 2, 10);
+}
+
+std::vector<std::unique_ptr<net::io_context>> makeLoops(int count) {
+  std::vector<std::unique_ptr<net::io_context>> loops;
+  for (int i = 0; i < count; ++i)
+    loops.push_back(std::make_unique<net::io_context>(1));  // 1: run by one thread
+  return loops;
+}
+
 }  // namespace
 
 HttpServer::HttpServer(const ServerOptions& options, const ServerConfig& config,
@@ -60,24 +77,19 @@ HttpServer::HttpServer(const ServerOptions& options, const ServerConfig& config,
       controller_(std::move(factory), std::chrono::seconds(config.sessionTimeoutSeconds)),
       handler_(routingConfig(options, config), controller_),
       context_{handler_, accessLog_, limits, config.maxRequestSizeBytes, {}, {false}},
-      expiryTimer_(ioc_) {}
+      loops_(makeLoops(threadCount(options, config))),
+      expiryTimer_(*loops_.front()) {}
 
 HttpServer::~HttpServer() { stop(); }
-
-int HttpServer::threadCount() const {
-  if (options_.threads > 0)
-    return options_.threads;
-  if (config_.numThreads > 0)
-    return config_.numThreads;
-  int hardware = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(hardware, 2, 10);
-}
 
 void HttpServer::start() {
   net::ip::tcp::endpoint endpoint;
   try {
-    endpoint = resolve(ioc_, options_);
-    listener_ = std::make_shared<Listener>(ioc_, endpoint, context_);
+    endpoint = resolve(*loops_.front(), options_);
+    std::vector<net::io_context*> loops;
+    for (const auto& loop : loops_)
+      loops.push_back(loop.get());
+    listener_ = std::make_shared<Listener>(loops, endpoint, context_);
   } catch (const boost::system::system_error& e) {
     throw std::runtime_error("Error (asio): cannot listen on " + options_.httpAddress + ":" +
                              options_.httpPort + ": " + e.code().message());
@@ -86,9 +98,11 @@ void HttpServer::start() {
   Wt::log("info") << "http: listening on " << bound.address().to_string() << ":" << bound.port();
   listener_->start();
   scheduleExpiry();
-  const int n = threadCount();
-  for (int i = 0; i < n; ++i)
-    threads_.emplace_back([this] { ioc_.run(); });
+  for (const auto& loop : loops_)
+    threads_.emplace_back([&loop = *loop] {
+      auto busy = net::make_work_guard(loop);  // a loop without connections waits for some
+      loop.run();
+    });
 }
 
 void HttpServer::scheduleExpiry() {
@@ -107,12 +121,13 @@ void HttpServer::stop() {
     return;
   context_.stopping = true;
   listener_->stop();
-  net::post(ioc_, [this] { expiryTimer_.cancel(); });
+  net::post(*loops_.front(), [this] { expiryTimer_.cancel(); });
   context_.tracker.forEach([](const std::shared_ptr<Connection>& c) { c->closeWhenIdle(); });
   if (!context_.tracker.waitUntilEmpty(std::chrono::steady_clock::now() +
                                        context_.limits.shutdownGrace))
     Wt::log("warning") << "http: connections still open after the grace period; closing them";
-  ioc_.stop();
+  for (const auto& loop : loops_)
+    loop->stop();
   for (std::thread& t : threads_)
     t.join();
   threads_.clear();

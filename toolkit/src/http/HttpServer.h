@@ -1,5 +1,7 @@
 // The running server: listener, worker threads, request handler, session registry and the
-// periodic expiry of sessions.
+// periodic expiry of sessions. Each worker thread runs its own event loop (as nginx's worker
+// processes do): a connection stays on one loop, so no lock or wake-up passes between threads
+// on the way of a request.
 #ifndef WT_HTTP_HTTP_SERVER_H_
 #define WT_HTTP_HTTP_SERVER_H_
 
@@ -43,7 +45,6 @@ class HttpServer {
 
  private:
   void scheduleExpiry();
-  int threadCount() const;
 
   ServerOptions options_;
   ServerConfig config_;
@@ -52,8 +53,8 @@ class HttpServer {
   RequestHandler handler_;
   ConnectionContext context_;
   // After context_: handlers still queued when the server stops hold connections, which must
-  // go before the context they refer to.
-  boost::asio::io_context ioc_;
+  // go before the context they refer to. The first loop also runs the listener and the expiry.
+  std::vector<std::unique_ptr<boost::asio::io_context>> loops_;
   boost::asio::steady_timer expiryTimer_;
   std::shared_ptr<Listener> listener_;
   std::vector<std::thread> threads_;

@@ -1,7 +1,6 @@
 #include "http/Listener.h"
 
 #include <boost/asio/post.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core/bind_handler.hpp>
 
 #include <Wt/WLogger>
@@ -13,9 +12,11 @@ namespace net = boost::asio;
 namespace Wt {
 namespace http {
 
-Listener::Listener(net::io_context& ioc, const net::ip::tcp::endpoint& endpoint,
-                   ConnectionContext& context)
-    : ioc_(ioc), acceptor_(net::make_strand(ioc)), context_(context) {
+Listener::Listener(const std::vector<net::io_context*>& loops,
+                   const net::ip::tcp::endpoint& endpoint, ConnectionContext& context)
+    : acceptor_(*loops.front()), context_(context) {
+  for (boost::asio::io_context* loop : loops)
+    loops_.push_back(Loop{loop, std::make_shared<std::atomic<int>>(0)});
   acceptor_.open(endpoint.protocol());
   acceptor_.set_option(net::socket_base::reuse_address(true));
   acceptor_.bind(endpoint);
@@ -34,17 +35,28 @@ void Listener::stop() {
 net::ip::tcp::endpoint Listener::localEndpoint() const { return acceptor_.local_endpoint(); }
 
 void Listener::accept() {
-  acceptor_.async_accept(net::make_strand(ioc_),
-                         boost::beast::bind_front_handler(&Listener::onAccept, shared_from_this()));
+  const Loop& loop = leastBusyLoop();
+  acceptor_.async_accept(*loop.context, boost::beast::bind_front_handler(
+                                            &Listener::onAccept, shared_from_this(), loop));
 }
 
-void Listener::onAccept(boost::system::error_code ec, net::ip::tcp::socket socket) {
+const Listener::Loop& Listener::leastBusyLoop() const {
+  const Loop* best = &loops_.front();
+  for (const Loop& loop : loops_)
+    if (*loop.connections < *best->connections)
+      best = &loop;
+  return *best;
+}
+
+void Listener::onAccept(const Loop& loop, boost::system::error_code ec,
+                        net::ip::tcp::socket socket) {
   if (ec == net::error::operation_aborted || !acceptor_.is_open())
     return;
   if (ec)
     Wt::log("error") << "http: accept: " << ec.message();
   else
-    std::make_shared<Connection>(std::move(socket), context_)->start();
+    std::make_shared<Connection>(std::move(socket), context_, LoopLoad(loop.connections))
+        ->start();
   accept();
 }
 

@@ -1,8 +1,10 @@
-// The listening socket: accepts connections and gives each its own strand.
+// The listening socket: accepts connections and hands each to the event loop that has the fewest.
 #ifndef WT_HTTP_LISTENER_H_
 #define WT_HTTP_LISTENER_H_
 
+#include <atomic>
 #include <memory>
+#include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -14,9 +16,10 @@ namespace http {
 
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
-  // Binds and listens; throws boost::system::system_error when the endpoint cannot be bound.
-  Listener(boost::asio::io_context& ioc, const boost::asio::ip::tcp::endpoint& endpoint,
-           ConnectionContext& context);
+  // Binds and listens on the first loop; throws boost::system::system_error when the endpoint
+  // cannot be bound. Each loop must be run by a single thread.
+  Listener(const std::vector<boost::asio::io_context*>& loops,
+           const boost::asio::ip::tcp::endpoint& endpoint, ConnectionContext& context);
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
 
@@ -25,10 +28,18 @@ class Listener : public std::enable_shared_from_this<Listener> {
   boost::asio::ip::tcp::endpoint localEndpoint() const;
 
  private:
-  void accept();
-  void onAccept(boost::system::error_code ec, boost::asio::ip::tcp::socket socket);
+  struct Loop {
+    boost::asio::io_context* context;
+    std::shared_ptr<std::atomic<int>> connections;
+  };
 
-  boost::asio::io_context& ioc_;
+  void accept();
+  void onAccept(const Loop& loop, boost::system::error_code ec,
+                boost::asio::ip::tcp::socket socket);
+
+  const Loop& leastBusyLoop() const;
+
+  std::vector<Loop> loops_;
   boost::asio::ip::tcp::acceptor acceptor_;
   ConnectionContext& context_;
 };

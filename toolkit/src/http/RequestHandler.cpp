@@ -43,7 +43,7 @@ void markPrivate(HttpResponse& response) {
 }
 
 void compressIfAccepted(HttpResponse& response, const HttpRequest& request) {
-  if (!isCompressibleType(response.contentType))
+  if (!isCompressibleType(response.contentType) || response.hasExternalBody())
     return;
   if (!hasHeader(response, "Vary"))
     response.addHeader("Vary", "Accept-Encoding");
@@ -78,7 +78,10 @@ HttpResponse jsonResponse(int status, const std::string& json) {
 }
 
 RequestHandler::RequestHandler(RoutingConfig config, WebController& controller)
-    : config_(std::move(config)), controller_(controller) {}
+    : config_(std::move(config)),
+      controller_(controller),
+      docRoot_(config_.docRoot),
+      resourcesRoot_(config_.resourcesDir) {}
 
 HttpResponse RequestHandler::handle(const HttpRequest& request) {
   std::optional<RequestTarget> target = parseRequestTarget(request.target);
@@ -102,8 +105,8 @@ HttpResponse RequestHandler::route(const HttpRequest& request, const RequestTarg
     return handleEvents(request, *sessionId);
   }
   bool staticOnly = false;
-  if (std::optional<std::filesystem::path> file = findFile(target.path, staticOnly))
-    return files_.serve(*file, request);
+  if (std::optional<OpenFile> file = findFile(target.path, staticOnly))
+    return files_.serve(*file, target.path, request);
   if (staticOnly || !internalPath(target.path))
     return plainResponse(404, "Not Found");
   if (request.method != "GET" || !acceptsHtml(request.header("accept")))
@@ -150,18 +153,17 @@ HttpResponse RequestHandler::startSession(const HttpRequest& request, const std:
 // A file for the path: under the resources URL from the toolkit's resources (the document root
 // may add to them); under a listed static prefix, or anywhere when there is no list, from the
 // document root. staticOnly tells that the path can never belong to the application.
-std::optional<std::filesystem::path> RequestHandler::findFile(const std::string& path,
-                                                              bool& staticOnly) const {
-  staticOnly = startsWith(path, config_.resourcesUrl);
+std::optional<OpenFile> RequestHandler::findFile(const std::string& path, bool& staticOnly) const {
+  // An empty resources URL means another server serves them (an absolute resourcesURL).
+  staticOnly = !config_.resourcesUrl.empty() && startsWith(path, config_.resourcesUrl);
   if (staticOnly)
-    if (auto file = StaticFiles::resolve(config_.resourcesDir,
-                                         path.substr(config_.resourcesUrl.size())))
+    if (auto file = resourcesRoot_.open(path.substr(config_.resourcesUrl.size())))
       return file;
   for (const std::string& prefix : config_.staticPaths)
     if (path == prefix || startsWith(path, prefix + "/"))
       staticOnly = true;
   if (staticOnly || config_.staticPaths.empty())
-    return StaticFiles::resolve(config_.docRoot, path);
+    return docRoot_.open(path);
   return std::nullopt;
 }
 

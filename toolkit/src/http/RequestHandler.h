@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "http/DocumentRoot.h"
 #include "http/HttpMessage.h"
 #include "http/StaticFiles.h"
 
@@ -38,11 +39,13 @@ class RequestHandler {
   HttpResponse route(const HttpRequest& request, const RequestTarget& target);
   HttpResponse handleEvents(const HttpRequest& request, const std::string& sessionId);
   HttpResponse startSession(const HttpRequest& request, const std::string& path);
-  std::optional<std::filesystem::path> findFile(const std::string& path, bool& staticOnly) const;
+  std::optional<OpenFile> findFile(const std::string& path, bool& staticOnly) const;
   std::optional<std::string> internalPath(const std::string& path) const;
 
   RoutingConfig config_;
   WebController& controller_;
+  DocumentRoot docRoot_;
+  DocumentRoot resourcesRoot_;
   StaticFiles files_;
 };
 

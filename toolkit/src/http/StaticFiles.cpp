@@ -1,10 +1,11 @@
 #include "http/StaticFiles.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <optional>
 #include <stdexcept>
 
 #include "http/ContentTypes.h"
@@ -12,27 +13,30 @@
 #include "http/HeaderValues.h"
 #include "http/HttpDate.h"
 
-namespace fs = std::filesystem;
-
 namespace Wt {
 namespace http {
 
 namespace {
 
-const std::size_t kMaxCachedFileSize = 2 * 1024 * 1024;
-const std::size_t kMaxCachedFiles = 256;
+const long long kMaxKeptContent = 64 * 1024;          // bigger files go out with sendfile(2)
+const long long kMaxKeptGzipSource = 2 * 1024 * 1024;
+const std::size_t kMaxCacheEntries = 1024;
+const std::size_t kMaxCacheBytes = 16 * 1024 * 1024;
 
-bool isInside(const fs::path& root, const fs::path& file) {
-  auto mismatch = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
-  return mismatch.first == root.end();
-}
+long long nanoseconds(const struct timespec& t) { return t.tv_sec * 1000000000LL + t.tv_nsec; }
 
-std::string readFile(const fs::path& file, long long offset, long long length) {
-  std::ifstream in(file, std::ios::binary);
-  std::string data(static_cast<std::size_t>(length), '\0');
-  in.seekg(offset);
-  if (!in.read(&data[0], length))
-    throw std::runtime_error("cannot read " + file.string());
+// The whole file, or nothing when it is shorter than its size said (changed while read).
+std::optional<std::string> readAll(int fd, long long size) {
+  std::string data(static_cast<std::size_t>(size), '\0');
+  long long done = 0;
+  while (done < size) {
+    ssize_t n = ::pread(fd, &data[done], static_cast<std::size_t>(size - done), done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return std::nullopt;
+    done += n;
+  }
   return data;
 }
 
@@ -53,6 +57,17 @@ bool etagListMatches(const std::string& ifNoneMatch, const std::string& etag) {
     start = end + 1;
   }
   return false;
+}
+
+bool notModified(const HttpRequest& request, const CachedFile& file) {
+  std::string ifNoneMatch = request.header("if-none-match");
+  if (!ifNoneMatch.empty())
+    return etagListMatches(ifNoneMatch, file.etag);
+  std::string ifModifiedSince = request.header("if-modified-since");
+  if (ifModifiedSince.empty())
+    return false;
+  std::optional<std::time_t> since = parseHttpDate(ifModifiedSince);
+  return since && file.mtime <= *since;
 }
 
 // "bytes=a-b", "bytes=a-" or "bytes=-n" against a file of size bytes. Returns false when the
@@ -93,28 +108,10 @@ bool parseRange(const std::string& range, long long size, long long& first, long
 
 }  // namespace
 
-struct StaticFiles::FileInfo {
-  long long size;
-  long long mtimeNs;
-  std::time_t mtime;
-  std::string etag;
-};
+StaticFiles::StaticFiles() : cache_(kMaxCacheEntries, kMaxCacheBytes) {}
 
-std::optional<fs::path> StaticFiles::resolve(const fs::path& root,
-                                             const std::string& relativePath) {
-  std::error_code ec;
-  fs::path canonicalRoot = fs::canonical(root, ec);
-  if (ec)
-    return std::nullopt;
-  std::string relative = relativePath;
-  relative.erase(0, relative.find_first_not_of('/'));
-  fs::path file = fs::canonical(canonicalRoot / relative, ec);
-  if (ec || !isInside(canonicalRoot, file) || !fs::is_regular_file(file, ec))
-    return std::nullopt;
-  return file;
-}
-
-HttpResponse StaticFiles::serve(const fs::path& file, const HttpRequest& request) {
+HttpResponse StaticFiles::serve(const OpenFile& file, const std::string& path,
+                                const HttpRequest& request) {
   HttpResponse response;
   if (request.method != "GET" && request.method != "HEAD") {
     response.status = 405;
@@ -123,80 +120,94 @@ HttpResponse StaticFiles::serve(const fs::path& file, const HttpRequest& request
     response.addHeader("Allow", "GET, HEAD");
     return response;
   }
-  struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) {
-    response.status = 404;
-    return response;
-  }
-  FileInfo info{st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec,
-                st.st_mtim.tv_sec, ""};
-  char etag[64];
-  std::snprintf(etag, sizeof etag, "\"%llx-%llx\"", info.size, info.mtimeNs);
-  info.etag = etag;
-
-  response.contentType = contentTypeForPath(file.string());
+  std::shared_ptr<const CachedFile> entry = describe(file);
+  response.contentType = contentTypeForPath(path);
   response.addHeader("Accept-Ranges", "bytes");
   response.addHeader("X-Content-Type-Options", "nosniff");
-  response.addHeader("ETag", info.etag);
-  response.addHeader("Last-Modified", formatHttpDate(info.mtime));
+  response.addHeader("ETag", entry->etag);
+  response.addHeader("Last-Modified", entry->lastModified);
   if (isCompressibleType(response.contentType))
     response.addHeader("Vary", "Accept-Encoding");
 
-  std::string ifNoneMatch = request.header("if-none-match");
-  std::optional<std::time_t> since = parseHttpDate(request.header("if-modified-since"));
-  bool notModified = !ifNoneMatch.empty() ? etagListMatches(ifNoneMatch, info.etag)
-                                          : since && info.mtime <= *since;
-  if (notModified) {
+  if (notModified(request, *entry)) {
     response.status = 304;
     response.contentType.clear();
     return response;
   }
-  return serveWhole(file, info, request, std::move(response));
+  return serveBody(file, entry, request, std::move(response));
 }
 
-HttpResponse StaticFiles::serveWhole(const fs::path& file, const FileInfo& info,
-                                     const HttpRequest& request, HttpResponse response) {
-  long long first = 0, last = 0;
+// The kept entry when it still describes the file, else a new one (kept for the next request).
+std::shared_ptr<const CachedFile> StaticFiles::describe(const OpenFile& file) {
+  const struct stat& st = file.status;
+  if (std::shared_ptr<const CachedFile> kept = cache_.find(st))
+    return kept;
+  auto entry = std::make_shared<CachedFile>();
+  entry->size = st.st_size;
+  entry->mtimeNs = nanoseconds(st.st_mtim);
+  entry->ctimeNs = nanoseconds(st.st_ctim);
+  entry->mtime = st.st_mtim.tv_sec;
+  char etag[64];
+  std::snprintf(etag, sizeof etag, "\"%llx-%llx\"", entry->size, entry->mtimeNs);
+  entry->etag = etag;
+  entry->lastModified = formatHttpDate(entry->mtime);
+  if (entry->size <= kMaxKeptContent) {
+    std::optional<std::string> content = readAll(file.descriptor->get(), entry->size);
+    if (!content)
+      return entry;  // changing under us: serve from the file, keep nothing
+    entry->content = std::make_shared<const std::string>(std::move(*content));
+  }
+  cache_.store(st, entry);
+  return entry;
+}
+
+HttpResponse StaticFiles::serveBody(const OpenFile& file,
+                                    const std::shared_ptr<const CachedFile>& entry,
+                                    const HttpRequest& request, HttpResponse response) {
+  long long first = 0, last = entry->size - 1;
   bool unsatisfiable = false;
   std::string range = request.header("range");
-  if (!range.empty() && parseRange(range, info.size, first, last, unsatisfiable)) {
+  if (!range.empty() && parseRange(range, entry->size, first, last, unsatisfiable)) {
     if (unsatisfiable) {
       response.status = 416;
-      response.addHeader("Content-Range", "bytes */" + std::to_string(info.size));
+      response.addHeader("Content-Range", "bytes */" + std::to_string(entry->size));
       return response;
     }
     response.status = 206;
     response.addHeader("Content-Range", "bytes " + std::to_string(first) + "-" +
                                             std::to_string(last) + "/" +
-                                            std::to_string(info.size));
-    response.body = readFile(file, first, last - first + 1);
+                                            std::to_string(entry->size));
+  } else if (isCompressibleType(response.contentType) &&
+             acceptsGzip(request.header("accept-encoding"))) {
+    std::shared_ptr<const std::string> gzip = compressed(file, entry);
+    response.sharedBody = SharedBytes{gzip, 0, gzip->size()};
+    response.addHeader("Content-Encoding", "gzip");
     return response;
   }
-  if (isCompressibleType(response.contentType) && acceptsGzip(request.header("accept-encoding"))) {
-    response.body = compressedBody(file, info);
-    response.addHeader("Content-Encoding", "gzip");
-  } else {
-    response.body = readFile(file, 0, info.size);
-  }
+  const long long length = last - first + 1;
+  if (entry->content)
+    response.sharedBody = SharedBytes{entry->content, static_cast<std::size_t>(first),
+                                      static_cast<std::size_t>(length)};
+  else
+    response.fileBody = FileBytes{file.descriptor, first, length};
   return response;
 }
 
-std::string StaticFiles::compressedBody(const fs::path& file, const FileInfo& info) {
-  {
-    std::lock_guard<std::mutex> lock(cacheMutex_);
-    auto it = gzipCache_.find(file.string());
-    if (it != gzipCache_.end() && it->second.mtimeNs == info.mtimeNs &&
-        it->second.size == info.size)
-      return it->second.data;
+std::shared_ptr<const std::string> StaticFiles::compressed(
+    const OpenFile& file, const std::shared_ptr<const CachedFile>& entry) {
+  if (entry->gzip)
+    return entry->gzip;
+  std::optional<std::string> read;
+  if (!entry->content && !(read = readAll(file.descriptor->get(), entry->size)))
+    throw std::runtime_error("file changed while read");
+  auto gzip = std::make_shared<const std::string>(gzipCompress(entry->content ? *entry->content
+                                                                              : *read));
+  if (entry->size <= kMaxKeptGzipSource) {
+    auto withGzip = std::make_shared<CachedFile>(*entry);
+    withGzip->gzip = gzip;
+    cache_.store(file.status, std::move(withGzip));
   }
-  std::string compressed = gzipCompress(readFile(file, 0, info.size));
-  if (static_cast<std::size_t>(info.size) <= kMaxCachedFileSize) {
-    std::lock_guard<std::mutex> lock(cacheMutex_);
-    if (gzipCache_.size() >= kMaxCachedFiles)
-      gzipCache_.clear();
-    gzipCache_[file.string()] = CachedGzip{info.mtimeNs, info.size, compressed};
-  }
-  return compressed;
+  return gzip;
 }
 
 }  // namespace http
