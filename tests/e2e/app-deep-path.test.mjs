@@ -1,34 +1,17 @@
 // A page whose session started below another internal path: its menu lives below that path,
 // and the explorer works there too, with its icons and tracks found relative to the
 // deployment path rather than to the deep URL.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startServer, serverUnavailable } from './lib/server.mjs';
-import { launchBrowser, openPage, mediaState } from './lib/browser.mjs';
+import { mediaState } from './lib/browser.mjs';
+import { skip, useApplication } from './lib/app.mjs';
 
 const AUDIO = '.marginforanim audio';
-const skip = serverUnavailable() || false;
-let server;
-let browser;
-
-before(async () => {
-  if (skip) return;
-  server = await startServer({ args: ['--docroot', 'docroot', '--accesslog', '-'] });
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const app = useApplication();
 
 test('a session started at /menu_explorer builds and plays its explorer below it',
   { skip }, async (t) => {
-    const page = await openPage(browser, null);
-    t.after(() => page.close());
-    page.setDefaultTimeout(10000);
-    await page.goto(server.url + 'menu_explorer');
-    await page.waitForSelector('.mainmenu');
+    const page = await app.open(t, { path: 'menu_explorer' });
     assert.equal(await page.evaluate(() => location.pathname),
       '/menu_explorer/menu_genre_recognition');
 

@@ -1,53 +1,18 @@
 // The real application in the browser: the explorer's track table and playing tracks from its
 // Play column, and what navigation does to both.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { isDeepStrictEqual } from 'node:util';
-import { startServer, serverUnavailable, sourceDir } from './lib/server.mjs';
-import {
-  launchBrowser, openPage, consoleMessages, mediaState, waitForMedia, screenshot,
-} from './lib/browser.mjs';
+import { sourceDir } from './lib/server.mjs';
+import { consoleMessages, mediaState, waitForMedia, screenshot } from './lib/browser.mjs';
+import { skip, useApplication, waitForValue } from './lib/app.mjs';
 
 const AUDIO = '.marginforanim audio';
 const COLUMNS = ['Artist', 'Title', 'Genre', 'Album', 'Year', 'Track', 'Play'];
 const ALL_STOPPED = [['play.png', 'stop.png'], ['play.png', 'stop.png']];
 
-// '' would make node 20 label every test SKIP although it runs.
-const skip = serverUnavailable() || false;
-let server;
-let browser;
-
-before(async () => {
-  if (skip) return;
-  server = await startServer({ args: ['--docroot', 'docroot', '--accesslog', '-'] });
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
-
-async function open(t) {
-  const page = await openPage(browser, null);
-  t.after(() => page.close());
-  page.setDefaultTimeout(10000);
-  await page.goto(server.url);
-  await page.waitForSelector('.mainmenu');
-  return page;
-}
-
-// Polls read() until it gives expected; on timeout fails with the last value it saw.
-async function waitForValue(page, read, expected, what, timeoutMs = 10000) {
-  const deadline = Date.now() + timeoutMs;
-  let actual = await read();
-  while (!isDeepStrictEqual(actual, expected) && Date.now() < deadline) {
-    await page.waitForTimeout(50);
-    actual = await read();
-  }
-  assert.deepEqual(actual, expected, what);
-}
+const app = useApplication();
+const open = (t) => app.open(t);
 
 const audioId = (page) => page.evaluate((sel) => document.querySelector(sel)?.id ?? '', AUDIO);
 

@@ -1,10 +1,9 @@
 // The real application in the browser: the page a visitor sees, the language buttons, and the
 // menu with the browser's history.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { isDeepStrictEqual } from 'node:util';
-import { startServer, serverUnavailable } from './lib/server.mjs';
-import { launchBrowser, openPage, consoleMessages } from './lib/browser.mjs';
+import { consoleMessages } from './lib/browser.mjs';
+import { skip, useApplication, waitForValue } from './lib/app.mjs';
 
 const ENGLISH = {
   title: 'Tesmor track browser',
@@ -15,42 +14,8 @@ const POLISH = {
   labels: ['Eksplorator', 'Rozpoznawanie gatunku', 'Pomoc'],
 };
 
-// '' would make node 20 label every test SKIP although it runs.
-const skip = serverUnavailable() || false;
-let server;
-let browser;
-
-before(async () => {
-  if (skip) return;
-  server = await startServer({ args: ['--docroot', 'docroot', '--accesslog', '-'] });
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
-
-async function open(t, { acceptLanguage } = {}) {
-  const page = await openPage(browser, null);
-  t.after(() => page.close());
-  page.setDefaultTimeout(10000);
-  if (acceptLanguage) await page.setExtraHTTPHeaders({ 'Accept-Language': acceptLanguage });
-  await page.goto(server.url);
-  await page.waitForSelector('.mainmenu');
-  return page;
-}
-
-// Polls read() until it gives expected; on timeout fails with the last value it saw.
-async function waitForValue(page, read, expected, what, timeoutMs = 10000) {
-  const deadline = Date.now() + timeoutMs;
-  let actual = await read();
-  while (!isDeepStrictEqual(actual, expected) && Date.now() < deadline) {
-    await page.waitForTimeout(50);
-    actual = await read();
-  }
-  assert.deepEqual(actual, expected, what);
-}
+const app = useApplication();
+const open = (t, options) => app.open(t, options);
 
 const menuLabels = (page) => page.$$eval('.mainmenu > li > a', (as) => as.map((a) => a.textContent));
 const selectedLabel = (page) =>
