@@ -18,8 +18,8 @@
 #include <Wt/WMessageResourceBundle>
 #include <Wt/WPushButton>
 #include <Wt/WStackedWidget>
-#include <Wt/WString>
 #include <Wt/WTable>
+#include <Wt/WString>
 #include <Wt/WTemplate>
 #include <Wt/WText>
 
@@ -73,7 +73,7 @@ BrimzoApp::BrimzoApp(const Wt::WEnvironment& env)
   // Appended by hand rather than with addStyleClass so the theme's class keeps its place first.
   Wt::WWidget* indicator = loadingIndicator()->widget();
   indicator->setStyleClass(
-      Wt::WString::fromUTF8(indicator->styleClass().toUTF8() + " loading_indicator"));
+      Wt::WString(indicator->styleClass().narrow() + " loading_indicator", Wt::LocalEncoding));
 
   setTitle(Wt::WString::tr("tesmor_browser_title"));
 

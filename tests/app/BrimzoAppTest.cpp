@@ -1,4 +1,5 @@
 // The session's start: what the application prepares before the page, and the page it builds.
+#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -64,6 +65,18 @@ TEST(BrimzoAppPage, TemplatesRenderAsMarkupInPageOrder)
     ASSERT_NE(std::string::npos, at) << marker;
     previous = at;
   }
+}
+
+TEST(BrimzoAppPage, WhitespaceSeparatesTheHeaderPartsAndOpensThePage)
+{
+  BrimzoSession session;
+  const std::string body = Wt::web::Renderer(session.app()).renderBody();
+
+  EXPECT_NE(std::string::npos, body.find("id=\"main\">  <div class=\"main-container\">\t"));
+  const std::regex header("<div class=\"headerGlow\">\t+<a [^>]*><img [^>]*></a>\t+"
+                          "<button [^>]*lang_button_en[^>]*></button>\t+"
+                          "<button [^>]*lang_button_pl[^>]*></button>\t+ </div>");
+  EXPECT_TRUE(std::regex_search(body, header)) << body;
 }
 
 TEST(BrimzoAppPage, HeaderHoldsLogoAndTwoEmptyButtons)
@@ -197,6 +210,25 @@ INSTANTIATE_TEST_SUITE_P(Locales, BrimzoAppActiveButton,
                                          ActiveButtonCase{"pl-PL", kEnIdle, kPlActive},
                                          ActiveButtonCase{"en-US", kEnActive, kPlIdle},
                                          ActiveButtonCase{"", kEnActive, kPlIdle}));
+
+TEST(BrimzoAppSessions, EndingOneSessionLeavesTheOtherUntouched)
+{
+  auto first = std::make_unique<BrimzoSession>("en");
+  auto second = std::make_unique<BrimzoSession>("pl");
+  first->select(0);
+  second->select(0);
+  Wt::WTable* secondTable = second->table();
+  ASSERT_NE(nullptr, secondTable);
+
+  first.reset();
+
+  EXPECT_EQ(&second->app(), Wt::WApplication::instance());
+  EXPECT_EQ(secondTable, second->table());
+  EXPECT_EQ("Eksplorator", second->menu()->itemAt(0)->text().toUTF8());
+  second->select(2);
+  second->select(0);
+  EXPECT_NE(nullptr, second->table());
+}
 
 }  // namespace
 }  // namespace apptest

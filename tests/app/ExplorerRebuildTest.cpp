@@ -92,6 +92,14 @@ TEST(ExplorerRebuild, ReturningBuildsAFreshTableAfterDroppingTheOld)
   DestructionLog log;
   watchTable(session, log);
 
+  // Object ids count up: an object made while the old table goes tells whether the new table
+  // was built before or after that moment.
+  unsigned long long idWhenOldTableWent = 0;
+  session.table()->destroyed().connect([&idWhenOldTableWent](Wt::WObject*) {
+    Wt::WObject probe;
+    idWhenOldTableWent = std::stoull(probe.id().substr(1), nullptr, 36);
+  });
+
   session.select(2);
   EXPECT_TRUE(log.order().empty()) << "leaving the entry keeps its table";
   session.select(0);
@@ -99,7 +107,9 @@ TEST(ExplorerRebuild, ReturningBuildsAFreshTableAfterDroppingTheOld)
   for (const char* part : {"table", "player", "view", "model", "delegate"})
     EXPECT_TRUE(log.destroyed(part)) << part;
   ASSERT_EQ(1, session.explorer()->count());
-  EXPECT_NE(nullptr, session.table());
+  ASSERT_NE(nullptr, session.table());
+  EXPECT_GT(std::stoull(session.table()->id().substr(1), nullptr, 36), idWhenOldTableWent)
+      << "the new table is built only after the old one is gone";
 }
 
 TEST(ExplorerRebuild, BrowserPathBackToTheEntryRebuilds)

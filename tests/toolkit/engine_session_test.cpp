@@ -107,3 +107,17 @@ TEST(WebSessionStart, ThrowingCreatorPropagates) {
   EXPECT_THROW(session.start(creator), std::runtime_error);
   EXPECT_EQ(WApplication::instance(), nullptr);
 }
+
+#include <Wt/Test/WTestEnvironment>
+
+TEST(TwoApplications, EachStaysCurrentWhateverOrderTheyAreDeletedIn) {
+  Wt::Test::WTestEnvironment env;
+  auto first = std::make_unique<WApplication>(env);
+  auto second = std::make_unique<WApplication>(env);
+  EXPECT_EQ(WApplication::instance(), second.get());
+  first.reset();  // out of the order they were made in
+  EXPECT_EQ(WApplication::instance(), second.get());
+  EXPECT_EQ(WString::tr("missing").toUTF8(), "??missing??");
+  second.reset();
+  EXPECT_EQ(WApplication::instance(), nullptr);
+}

@@ -6,7 +6,7 @@ namespace Wt {
 namespace core {
 
 namespace {
-thread_local const SessionLogScope* innermostScope = nullptr;
+thread_local SessionLogScope* innermostScope = nullptr;
 }
 
 SessionLogScope::SessionLogScope(const WLogger& logger, const std::string& sessionField)
@@ -14,7 +14,18 @@ SessionLogScope::SessionLogScope(const WLogger& logger, const std::string& sessi
   innermostScope = this;
 }
 
-SessionLogScope::~SessionLogScope() { innermostScope = previous_; }
+// As for localization scopes: one that ends out of order is unlinked where it stands.
+SessionLogScope::~SessionLogScope() {
+  if (innermostScope == this) {
+    innermostScope = previous_;
+    return;
+  }
+  for (SessionLogScope* s = innermostScope; s; s = s->previous_)
+    if (s->previous_ == this) {
+      s->previous_ = previous_;
+      return;
+    }
+}
 
 const SessionLogScope* SessionLogScope::current() { return innermostScope; }
 

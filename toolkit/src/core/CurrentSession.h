@@ -28,7 +28,7 @@ class SessionLogScope {
  private:
   const WLogger& logger_;
   std::string sessionField_;
-  const SessionLogScope* previous_;
+  SessionLogScope* previous_;
 };
 
 }  // namespace core

@@ -12,7 +12,19 @@ LocalizationScope::LocalizationScope(KeyResolver resolver, const WLocale* locale
   innermostScope = this;
 }
 
-LocalizationScope::~LocalizationScope() { innermostScope = previous_; }
+// Scopes normally end innermost first; one that ends out of order (two applications built in
+// one test and deleted in the order they were made) is unlinked where it stands.
+LocalizationScope::~LocalizationScope() {
+  if (innermostScope == this) {
+    innermostScope = previous_;
+    return;
+  }
+  for (LocalizationScope* s = innermostScope; s; s = s->previous_)
+    if (s->previous_ == this) {
+      s->previous_ = previous_;
+      return;
+    }
+}
 
 bool resolveKey(const std::string& key, std::string& result) {
   return innermostScope && innermostScope->resolver_ && innermostScope->resolver_(key, result);

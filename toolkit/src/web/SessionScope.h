@@ -25,7 +25,8 @@ class SessionScope {
   static WApplication* currentApplication();
 
  private:
-  WApplication* previous_;
+  WApplication& app_;
+  SessionScope* previous_;
   std::unique_ptr<core::LocalizationScope> localization_;
   std::unique_ptr<core::SessionLogScope> log_;
 };
