@@ -68,6 +68,33 @@ WString WString::fromUTF8(const std::string& value, bool checkValid) {
   return WString(checkValid ? core::sanitizeUtf8(value) : value, UTF8);
 }
 
+WString::WString(const WString& other)
+    : utf8_(other.utf8_), extra_(other.extra_ ? std::make_unique<Extra>(*other.extra_) : nullptr) {}
+
+WString::WString(WString&& other) noexcept = default;
+
+WString& WString::operator=(const WString& other) {
+  if (this != &other) {
+    utf8_ = other.utf8_;
+    extra_ = other.extra_ ? std::make_unique<Extra>(*other.extra_) : nullptr;
+  }
+  return *this;
+}
+
+WString& WString::operator=(WString&& other) noexcept = default;
+
+WString::~WString() = default;
+
+WString::Extra& WString::extra() {
+  if (!extra_) extra_ = std::make_unique<Extra>();
+  return *extra_;
+}
+
+const std::vector<std::string>& WString::args() const {
+  static const std::vector<std::string> none;
+  return extra_ ? extra_->args : none;
+}
+
 WString WString::fromUTF8(const char* value, bool checkValid) {
   return fromUTF8(std::string(value), checkValid);
 }
@@ -76,14 +103,16 @@ WString WString::tr(const char* key) { return tr(std::string(key)); }
 
 WString WString::tr(const std::string& key) {
   WString result;
-  result.key_ = key;
+  result.extra().key = key;
   result.utf8_ = lookUp(key);
   return result;
 }
 
-std::string WString::resolved() const { return literal() ? utf8_ : lookUp(key_); }
+std::string WString::resolved() const { return literal() ? utf8_ : lookUp(extra_->key); }
 
-std::string WString::toUTF8() const { return substitute(resolved(), args_); }
+std::string WString::toUTF8() const {
+  return extra_ && !extra_->args.empty() ? substitute(resolved(), extra_->args) : resolved();
+}
 std::string WString::narrow() const { return core::utf8ToLatin1(toUTF8()); }
 std::wstring WString::value() const { return core::utf8ToWide(toUTF8()); }
 
@@ -91,14 +120,14 @@ bool WString::empty() const { return literal() ? utf8_.empty() : toUTF8().empty(
 
 bool WString::refresh() {
   if (literal()) return false;
-  std::string fresh = lookUp(key_);
+  std::string fresh = lookUp(extra_->key);
   if (fresh == utf8_) return false;
   utf8_ = std::move(fresh);
   return true;
 }
 
 WString& WString::arg(const std::string& value, CharEncoding encoding) {
-  args_.push_back(toUtf8(value, encoding));
+  extra().args.push_back(toUtf8(value, encoding));
   return *this;
 }
 
@@ -107,12 +136,12 @@ WString& WString::arg(const char* value, CharEncoding encoding) {
 }
 
 WString& WString::arg(const std::wstring& value) {
-  args_.push_back(core::wideToUtf8(value));
+  extra().args.push_back(core::wideToUtf8(value));
   return *this;
 }
 
 WString& WString::arg(const WString& value) {
-  args_.push_back(value.toUTF8());
+  extra().args.push_back(value.toUTF8());
   return *this;
 }
 
