@@ -16,6 +16,8 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
+#include "Percentile.h"
+
 namespace net = boost::asio;
 namespace bhttp = boost::beast::http;
 using Clock = std::chrono::steady_clock;
@@ -62,14 +64,6 @@ void runClient(unsigned short port, const std::string& path, Clock::time_point e
     if (!parser.get().keep_alive())
       socket.close();
   }
-}
-
-double percentile(std::vector<double>& v, double p) {
-  if (v.empty())
-    return 0;
-  std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * v.size()));
-  std::nth_element(v.begin(), v.begin() + i, v.end());
-  return v[i];
 }
 
 int main(int argc, char** argv) {

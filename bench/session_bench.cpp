@@ -22,6 +22,8 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
+#include "Percentile.h"
+
 namespace net = boost::asio;
 namespace bhttp = boost::beast::http;
 using Clock = std::chrono::steady_clock;
@@ -169,14 +171,6 @@ struct Tally {
       firstError = other.firstError;
   }
 };
-
-double percentile(std::vector<double>& v, double p) {
-  if (v.empty())
-    return 0;
-  std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * v.size()));
-  std::nth_element(v.begin(), v.begin() + i, v.end());
-  return v[i];
-}
 
 // Runs body(tally) on each of n threads and returns the sum of their tallies.
 Tally runParallel(int n, const std::function<void(Tally&)>& body) {

@@ -1,4 +1,5 @@
 #include "core/CurrentSession.h"
+#include "core/ScopeChain.h"
 
 #include "core/ServerLog.h"
 
@@ -14,17 +15,8 @@ SessionLogScope::SessionLogScope(const WLogger& logger, const std::string& sessi
   innermostScope = this;
 }
 
-// As for localization scopes: one that ends out of order is unlinked where it stands.
 SessionLogScope::~SessionLogScope() {
-  if (innermostScope == this) {
-    innermostScope = previous_;
-    return;
-  }
-  for (SessionLogScope* s = innermostScope; s; s = s->previous_)
-    if (s->previous_ == this) {
-      s->previous_ = previous_;
-      return;
-    }
+  unlinkScope(innermostScope, this, &SessionLogScope::previous_);
 }
 
 const SessionLogScope* SessionLogScope::current() { return innermostScope; }

@@ -1,4 +1,5 @@
 #include "core/Localization.h"
+#include "core/ScopeChain.h"
 
 namespace Wt {
 namespace core {
@@ -12,18 +13,8 @@ LocalizationScope::LocalizationScope(KeyResolver resolver, const WLocale* locale
   innermostScope = this;
 }
 
-// Scopes normally end innermost first; one that ends out of order (two applications built in
-// one test and deleted in the order they were made) is unlinked where it stands.
 LocalizationScope::~LocalizationScope() {
-  if (innermostScope == this) {
-    innermostScope = previous_;
-    return;
-  }
-  for (LocalizationScope* s = innermostScope; s; s = s->previous_)
-    if (s->previous_ == this) {
-      s->previous_ = previous_;
-      return;
-    }
+  unlinkScope(innermostScope, this, &LocalizationScope::previous_);
 }
 
 bool resolveKey(const std::string& key, std::string& result) {

@@ -1,5 +1,7 @@
 #include "web/ApplicationImpl.h"
 
+#include <algorithm>
+
 #include "web/SessionScope.h"
 
 #include <Wt/WApplication>
@@ -21,16 +23,14 @@ void ApplicationImpl::queueMediaCommand(const std::string& elementId, const std:
 
 void ApplicationImpl::queueTimer(const std::string& timerId, int intervalMs) {
   // Only the last word on a timer matters within one response.
-  for (auto it = ops_.begin(); it != ops_.end();)
-    it = (it->kind == Op::Timer && it->target == timerId) ? ops_.erase(it) : it + 1;
+  dropOps(Op::Timer, &timerId);
   Op op{Op::Timer, timerId, std::string()};
   op.interval = intervalMs;
   ops_.push_back(op);
 }
 
 void ApplicationImpl::queuePathChange(const std::string& internalPath) {
-  for (auto it = ops_.begin(); it != ops_.end();)
-    it = it->kind == Op::Path ? ops_.erase(it) : it + 1;
+  dropOps(Op::Path, nullptr);
   ops_.push_back(Op{Op::Path, internalPath, std::string()});
 }
 
@@ -41,8 +41,15 @@ void ApplicationImpl::browserPathChanged(const std::string& internalPath) {
   app_.internalPath_ = path;
   app_.internalPathChanged_.emit(path);
   // The browser is at this path already; only a change made by the handlers goes back.
-  for (auto it = ops_.begin(); it != ops_.end();)
-    it = (it->kind == Op::Path && it->target == path) ? ops_.erase(it) : it + 1;
+  dropOps(Op::Path, &path);
+}
+
+void ApplicationImpl::dropOps(Op::Kind kind, const std::string* target) {
+  ops_.erase(std::remove_if(ops_.begin(), ops_.end(),
+                            [&](const Op& op) {
+                              return op.kind == kind && (!target || op.target == *target);
+                            }),
+             ops_.end());
 }
 
 void ApplicationImpl::registerTimer(WTimer* timer) { timers_[timer->id()] = timer; }

@@ -57,6 +57,9 @@ class ApplicationImpl {
   void releaseConstructionScope();
 
  private:
+  //! Removes the queued operations of that kind (and, when given, that target).
+  void dropOps(Op::Kind kind, const std::string* target);
+
   WApplication& app_;
   std::vector<Op> ops_;
   bool titleChanged_ = false;

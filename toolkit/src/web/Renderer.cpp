@@ -58,6 +58,13 @@ void Renderer::serialize(const DomElement& element, std::string& out) {
   }
   out += '>';
   if (element.isVoid()) return;
+  serializeContent(element, out);
+  out += "</";
+  out += element.tag();
+  out += '>';
+}
+
+void Renderer::serializeContent(const DomElement& element, std::string& out) {
   for (const DomElement::Content& c : element.content()) {
     switch (c.kind) {
       case DomElement::Content::Text: out += escapeHtml(c.text); break;
@@ -66,9 +73,6 @@ void Renderer::serialize(const DomElement& element, std::string& out) {
       case DomElement::Content::Element: serialize(*c.element, out); break;
     }
   }
-  out += "</";
-  out += element.tag();
-  out += '>';
 }
 
 boost::json::object Renderer::attributesOf(const DomElement& element) {
@@ -86,13 +90,7 @@ void Renderer::updateWidget(WWidget* widget, boost::json::array& ops) {
     ops.push_back(boost::json::array{"attrs", widget->id(), attributesOf(element)});
     if (flags & RepaintContent) {
       std::string inner;
-      DomElement wrapper;
-      for (const DomElement::Content& c : element.content()) {
-        if (c.kind == DomElement::Content::Text) inner += escapeHtml(c.text);
-        if (c.kind == DomElement::Content::Markup) inner += c.text;
-        if (c.kind == DomElement::Content::Widget) inner += renderWidget(c.widget);
-        if (c.kind == DomElement::Content::Element) serialize(*c.element, inner);
-      }
+      serializeContent(element, inner);
       ops.push_back(boost::json::array{"inner", widget->id(), inner});
       widget->repaintFlags_ = 0;
       widget->removedChildIds_.clear();

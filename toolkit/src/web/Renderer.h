@@ -38,6 +38,7 @@ class Renderer {
 
   std::string renderHead(const std::string& sessionId, int keepAliveSeconds);
   static void serialize(const DomElement& element, std::string& out);
+  static void serializeContent(const DomElement& element, std::string& out);
   static void updateWidget(WWidget* widget, boost::json::array& ops);
   static void updateChildren(WWidget* widget, boost::json::array& ops);
   static boost::json::object attributesOf(const DomElement& element);

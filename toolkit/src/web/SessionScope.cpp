@@ -1,4 +1,5 @@
 #include "web/SessionScope.h"
+#include "core/ScopeChain.h"
 
 #include <Wt/WApplication>
 
@@ -28,20 +29,10 @@ SessionScope::SessionScope(WApplication& app) : app_(app), previous_(innermostSc
   log_ = std::make_unique<core::SessionLogScope>(core::serverLogger(), sessionField(app));
 }
 
-// A scope that ends out of order (applications built one after the other in a test and deleted
-// in the same order) is unlinked where it stands, so no scope ever refers to it again.
 SessionScope::~SessionScope() {
   log_.reset();
   localization_.reset();
-  if (innermostScope == this) {
-    innermostScope = previous_;
-    return;
-  }
-  for (SessionScope* s = innermostScope; s; s = s->previous_)
-    if (s->previous_ == this) {
-      s->previous_ = previous_;
-      return;
-    }
+  core::unlinkScope(innermostScope, this, &SessionScope::previous_);
 }
 
 WApplication* SessionScope::currentApplication() {

@@ -1,10 +1,20 @@
 #include <Wt/WEnvironment>
 
+#include <cctype>
+
 #include <Wt/Test/WTestEnvironment>
 
 #include "web/SessionBackend.h"
 
 namespace Wt {
+
+namespace {
+std::string lowerCase(const std::string& name) {
+  std::string lower;
+  for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+}  // namespace
 
 WEnvironment::WEnvironment() = default;
 
@@ -21,9 +31,7 @@ WEnvironment::WEnvironment(const web::EnvironmentData& data)
 WEnvironment::~WEnvironment() = default;
 
 std::string WEnvironment::headerValue(const std::string& name) const {
-  std::string lower;
-  for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  auto it = headers_.find(lower);
+  auto it = headers_.find(lowerCase(name));
   return it == headers_.end() ? std::string() : it->second;
 }
 
@@ -36,9 +44,7 @@ WTestEnvironment::WTestEnvironment(EntryPointType) {
 }
 
 void WTestEnvironment::setHeaderValue(const std::string& name, const std::string& value) {
-  std::string lower;
-  for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  headers_[lower] = value;
+  headers_[lowerCase(name)] = value;
 }
 
 }  // namespace Test

@@ -4,12 +4,6 @@
 
 #include <boost/json.hpp>
 
-#include <Wt/WContainerWidget>
-#include <Wt/WEvent>
-#include <Wt/WInteractWidget>
-#include <Wt/WTimer>
-
-#include "core/ServerLog.h"
 #include "web/ApplicationImpl.h"
 #include "web/EventDispatcher.h"
 #include "web/Renderer.h"
