@@ -42,8 +42,11 @@ HttpRequest toHttpRequest(const bhttp::request<bhttp::string_body>& message,
   request.target = std::string(message.target());
   request.body = message.body();
   request.clientAddress = clientAddress;
+  request.version = static_cast<int>(message.version());
   for (const auto& field : message) {
-    std::string& value = request.headers[lowerCase(field.name_string())];
+    std::string name = lowerCase(field.name_string());
+    ++request.fieldCounts[name];
+    std::string& value = request.headers[name];
     value += (value.empty() ? "" : ", ") + std::string(field.value());
   }
   return request;
@@ -143,7 +146,10 @@ void Connection::handleRequest() {
   if (headOnly)
     request.method = "HEAD";
   HttpResponse response = context_.handler.handle(request);
-  send(std::move(response), requestLine, headOnly, keepAlive);
+  if (response.closeConnection)
+    lingerOnClose_ = true;
+  const bool keepOpen = keepAlive && !response.closeConnection;
+  send(std::move(response), requestLine, headOnly, keepOpen);
 }
 
 void Connection::replyAndClose(int status, const std::string& text) {

@@ -18,7 +18,9 @@ struct HttpRequest {
   std::string target;   // as received: path and query, still encoded
   std::string body;
   std::string clientAddress;
-  std::map<std::string, std::string> headers;  // lower-case names
+  int version = 11;  // 11 for HTTP/1.1, 10 for HTTP/1.0
+  std::map<std::string, std::string> headers;  // lower-case names; repeated fields joined by ", "
+  std::map<std::string, int> fieldCounts;       // how often each (lower-case) field was sent
 
   // The header's value, or "" when absent.
   std::string header(const std::string& lowerCaseName) const;
@@ -48,6 +50,8 @@ struct HttpResponse {
   // Static files set one of these instead of body.
   std::optional<SharedBytes> sharedBody;
   std::optional<FileBytes> fileBody;
+  // The connection ends after this response: what follows the request cannot be trusted.
+  bool closeConnection = false;
 
   void addHeader(const std::string& name, const std::string& value) {
     headers.emplace_back(name, value);

@@ -7,6 +7,7 @@
 #include "http/ContentTypes.h"
 #include "http/Gzip.h"
 #include "http/HeaderValues.h"
+#include "http/RequestRules.h"
 #include "http/RequestTarget.h"
 #include "http/SessionId.h"
 #include "http/WebController.h"
@@ -84,6 +85,8 @@ RequestHandler::RequestHandler(RoutingConfig config, WebController& controller)
       resourcesRoot_(config_.resourcesDir) {}
 
 HttpResponse RequestHandler::handle(const HttpRequest& request) {
+  if (std::optional<HttpResponse> refusal = checkRequestRules(request))
+    return *refusal;
   std::optional<RequestTarget> target = parseRequestTarget(request.target);
   if (!target)
     return plainResponse(400, "Bad Request");
