@@ -83,8 +83,8 @@ TEST(ModelsItemModel, SetItemGrowsTheModelDownAndAcrossWithInsertSignals) {
 }
 
 TEST(ModelsItemModel, SetItemReplacesAndDeletesThePreviousItem) {
+  int alive = 0;  // outlives the model, whose items count down on it when it goes
   WStandardItemModel model(2, 2);
-  int alive = 0;
   model.setItem(1, 1, new CountedItem(alive));
   model.setItem(1, 1, new CountedItem(alive));
   EXPECT_EQ(alive, 1);
