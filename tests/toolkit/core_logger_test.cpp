@@ -47,6 +47,53 @@ TEST(CoreLogger, WritesOneLineWithTimePidSessionTypeAndQuotedMessage) {
       << written[1];
 }
 
+TEST(CoreLogger, ControlCharactersInAnyFieldShowAsEscapesAndTheEntryStaysOneLine) {
+  struct Case {
+    std::string value;
+    std::string written;  // between the quotes
+  };
+  const Case cases[] = {
+      {"a\nb\r\nc\td", "a\\nb\\r\\nc\\td"},
+      {"\x1b[2J\x7f\x01", "\\x1B[2J\\x7F\\x01"},
+      {std::string("nul\0end", 7), "nul\\x00end"},
+      {"\xc2\x85next \xe2\x80\xa8line \xe2\x80\xa9para", "\\u0085next \\u2028line \\u2029para"},
+      {"ż \xe2\x80\xa6 \xf0\x9f\x8e\xb5 \\n", "ż … \xf0\x9f\x8e\xb5 \\n"},  // kept as they are
+      {"bad \xff\xc3", "bad \xef\xbf\xbd\xef\xbf\xbd"},                      // U+FFFD each
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out;
+    WLogger logger;
+    logger.setStream(out);
+    logger.entry("info", "/ s\n1") << c.value;
+    logger.entry("info") << Wt::WString::fromUTF8(c.value) << '\n' << "end";
+    const std::vector<std::string> written = lines(out.str());
+    ASSERT_EQ(written.size(), 2u) << out.str();
+    EXPECT_NE(written[0].find("[/ s\\n1] [info] \"" + c.written + "\""),
+              std::string::npos)
+        << written[0];
+    EXPECT_NE(written[1].find("\"" + c.written + "\\nend\""), std::string::npos) << written[1];
+  }
+}
+
+TEST(CoreLogger, LongValuesKeepTheirHeadAndSayHowMuchWasCut) {
+  std::ostringstream out;
+  WLogger logger;
+  logger.setStream(out);
+  const std::string huge(100 * 1024, 'x');
+  logger.entry("warning") << "path: '" << huge << "' and '" << std::string(1024, 'y') << "'";
+  // A two-byte character across the limit goes as a whole.
+  logger.entry("warning") << std::string(1023, 'z') + "żż";
+
+  const std::vector<std::string> written = lines(out.str());
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_NE(written[0].find("\"path: '" + std::string(1024, 'x') + "…[cut 101376 bytes]' and '" +
+                            std::string(1024, 'y') + "'\""),
+            std::string::npos);
+  EXPECT_NE(written[1].find("\"" + std::string(1023, 'z') + "…[cut 4 bytes]\""),
+            std::string::npos)
+      << written[1];
+}
+
 TEST(CoreLogger, RulesDecideWhichTypesAreWritten) {
   struct Case {
     std::string rules;

@@ -100,6 +100,12 @@ TEST_F(WidgetFixture, AnchorHrefFollowsItsLink) {
        " href=\"./javascript:alert(1)\" data-wt-path=\"/javascript:alert(1)\""},
       {WLink(WLink::InternalPath, "/a b/\"c\""),
        " href=\"a%20b/%22c%22\" data-wt-path=\"/a b/&quot;c&quot;\""},
+      // Below <base href>, "//host/x" and "/\host/x" would name another site.
+      {WLink(WLink::InternalPath, "//evil.example/x"),
+       " href=\"evil.example/x\" data-wt-path=\"/evil.example/x\""},
+      {WLink(WLink::InternalPath, "///a//b/"), " href=\"a/b/\" data-wt-path=\"/a/b/\""},
+      {WLink(WLink::InternalPath, "/\\evil.example"),
+       " href=\"%5Cevil.example\" data-wt-path=\"/\\evil.example\""},
   };
   for (const Case& c : cases) {
     auto* anchor = add(new WAnchor(c.link, WString::fromUTF8("go")), "a");

@@ -9,6 +9,8 @@
 #include <Wt/WException>
 #include <Wt/WString>
 
+#include "core/Utf8.h"
+
 namespace Wt {
 
 namespace {
@@ -26,6 +28,54 @@ std::string timestamp() {
   char full[48];
   std::snprintf(full, sizeof full, "%s.%06ld", date, micros);
   return full;
+}
+
+// Browser-sent values end up in entries; a 100 KB path is not worth logging whole.
+const std::size_t kMaxValueBytes = 1024;
+
+std::string cutToLength(const std::string& value) {
+  if (value.size() <= kMaxValueBytes) return value;
+  std::size_t keep = kMaxValueBytes;
+  while (keep > 0 && (static_cast<unsigned char>(value[keep]) & 0xC0) == 0x80) --keep;
+  return value.substr(0, keep) + "…[cut " + std::to_string(value.size() - keep) + " bytes]";
+}
+
+void appendHexEscape(std::string& out, const char* prefix, unsigned code, int digits) {
+  char escape[12];
+  std::snprintf(escape, sizeof escape, "%s%0*X", prefix, digits, code);
+  out += escape;
+}
+
+// One entry is one line, whatever its values hold: control characters (C0, DEL, C1) and the
+// Unicode line and paragraph separators become visible escapes, so no value can start a forged
+// line; invalid UTF-8 becomes U+FFFD; all other text stays as it is.
+std::string escapedForLine(const std::string& text) {
+  const std::string valid = core::sanitizeUtf8(text);
+  std::string out;
+  out.reserve(valid.size());
+  for (std::size_t i = 0; i < valid.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(valid[i]);
+    const unsigned char next = i + 1 < valid.size() ? valid[i + 1] : 0;
+    const unsigned char third = i + 2 < valid.size() ? valid[i + 2] : 0;
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7F) {
+      appendHexEscape(out, "\\x", c, 2);
+    } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      appendHexEscape(out, "\\u", next, 4);
+      i += 1;
+    } else if (c == 0xE2 && next == 0x80 && (third == 0xA8 || third == 0xA9)) {
+      appendHexEscape(out, "\\u", 0x2000 + (third - 0x80), 4);
+      i += 2;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
 }
 
 std::string quoted(const std::string& message) {
@@ -54,10 +104,13 @@ WLogEntry::~WLogEntry() {
   if (logger_) logger_->writeLine(session_, type_, message_.str());
 }
 
-WLogEntry& WLogEntry::operator<<(const char* s) { if (logger_) message_ << s; return *this; }
-WLogEntry& WLogEntry::operator<<(const std::string& s) { if (logger_) message_ << s; return *this; }
+WLogEntry& WLogEntry::operator<<(const char* s) { return *this << std::string(s); }
+WLogEntry& WLogEntry::operator<<(const std::string& s) {
+  if (logger_) message_ << cutToLength(s);
+  return *this;
+}
 WLogEntry& WLogEntry::operator<<(const WString& s) {
-  if (logger_) message_ << s.toUTF8();
+  if (logger_) message_ << cutToLength(s.toUTF8());
   return *this;
 }
 WLogEntry& WLogEntry::operator<<(char c) { if (logger_) message_ << c; return *this; }
@@ -126,9 +179,10 @@ WLogEntry WLogger::entry(const std::string& type, const std::string& session) co
 
 void WLogger::writeLine(const std::string& session, const std::string& type,
                         const std::string& message) const {
-  std::string line = "[" + timestamp() + "] " + std::to_string(getpid()) + " " +
-                     (session.empty() ? "-" : "[" + session + "]") + " [" + type + "] " +
-                     quoted(message) + "\n";
+  const std::string line = "[" + timestamp() + "] " + std::to_string(getpid()) + " " +
+                           (session.empty() ? "-" : "[" + escapedForLine(session) + "]") +
+                           " [" + escapedForLine(type) + "] " +
+                           quoted(escapedForLine(message)) + "\n";
   std::lock_guard<std::mutex> lock(mutex_);
   *out_ << line << std::flush;
 }

@@ -1,5 +1,7 @@
 #include "http/AccessLog.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <iostream>
 #include <stdexcept>
@@ -9,17 +11,30 @@ namespace http {
 
 namespace {
 
-// The request line is the client's text: keep it on one line and inside its quotes.
+// A longer request line keeps its head; the whole of it is no use in a log line.
+const std::size_t kMaxRequestLineBytes = 1024;
+
+// The request line is the client's text: keep it on one line and inside its quotes. As in
+// Apache's log, every byte outside printable ASCII shows as \xhh, so the file stays ASCII and
+// each response is exactly one line.
 std::string escaped(const std::string& text) {
+  const std::size_t kept = std::min(text.size(), kMaxRequestLineBytes);
   std::string out;
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\')
+  out.reserve(kept);
+  for (unsigned char c : text.substr(0, kept)) {
+    if (c == '"' || c == '\\') {
       out += '\\';
-    if (c < 0x20 || c == 0x7f)
-      out += '?';
-    else
       out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7f) {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02x", c);
+      out += escape;
+    } else {
+      out += static_cast<char>(c);
+    }
   }
+  if (kept < text.size())
+    out += "...[cut " + std::to_string(text.size() - kept) + " bytes]";
   return out;
 }
 

@@ -17,6 +17,7 @@ class AccessLog {
   AccessLog(const AccessLog&) = delete;
   AccessLog& operator=(const AccessLog&) = delete;
 
+  // The request line is written escaped (\xhh outside printable ASCII) and cut after 1 KB.
   void record(const std::string& clientAddress, const std::string& requestLine, int status,
               std::size_t bytes);
 

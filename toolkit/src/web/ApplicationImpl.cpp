@@ -12,6 +12,13 @@ namespace web {
 
 ApplicationImpl& ApplicationImpl::of(WApplication& app) { return app.impl(); }
 
+std::string ApplicationImpl::cleanInternalPath(const std::string& path) {
+  std::string clean = "/";
+  for (char c : path)
+    if (c != '/' || clean.back() != '/') clean += c;
+  return clean;
+}
+
 ApplicationImpl* ApplicationImpl::current() {
   WApplication* app = WApplication::instance();
   return app ? &app->impl() : nullptr;
@@ -35,8 +42,7 @@ void ApplicationImpl::queuePathChange(const std::string& internalPath) {
 }
 
 void ApplicationImpl::browserPathChanged(const std::string& internalPath) {
-  std::string path = internalPath.empty() || internalPath[0] != '/' ? "/" + internalPath
-                                                                     : internalPath;
+  const std::string path = cleanInternalPath(internalPath);
   if (path == app_.internalPath()) return;
   app_.internalPath_ = path;
   app_.internalPathChanged_.emit(path);

@@ -20,6 +20,9 @@ class ApplicationImpl {
   explicit ApplicationImpl(WApplication& app) : app_(app) {}
 
   static ApplicationImpl& of(WApplication& app);
+  //! The path as an application keeps it: starting with "/", each run of "/" made one. An
+  //! empty segment would let a link made from the path ("//host/…") point at another site.
+  static std::string cleanInternalPath(const std::string& path);
   //! The current application's, or 0 outside a session.
   static ApplicationImpl* current();
 

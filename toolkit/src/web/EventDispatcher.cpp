@@ -1,5 +1,9 @@
 #include "web/EventDispatcher.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include <boost/json.hpp>
@@ -30,12 +34,58 @@ std::string stringField(const boost::json::object& o, const char* name) {
   return (v && v->is_string()) ? std::string(v->as_string()) : std::string();
 }
 
-int intField(const boost::json::object& o, const char* name) {
+// The number when it fits an int once truncated; JSON allows 1e300, and converting that to int
+// is undefined behaviour.
+std::optional<double> numberWithinInt(const boost::json::value& v) {
+  double d;
+  if (v.is_int64())
+    d = static_cast<double>(v.as_int64());
+  else if (v.is_uint64())
+    d = static_cast<double>(v.as_uint64());
+  else if (v.is_double())
+    d = v.as_double();
+  else
+    return std::nullopt;
+  const double below = static_cast<double>(std::numeric_limits<int>::min()) - 1.0;
+  const double above = static_cast<double>(std::numeric_limits<int>::max()) + 1.0;
+  if (!std::isfinite(d) || d <= below || d >= above) return std::nullopt;
+  return d;
+}
+
+// A count or state the browser reports (a media ready state): a whole number within int.
+int wholeNumber(const boost::json::value& v, const char* what) {
+  const std::optional<double> d = numberWithinInt(v);
+  if (!d || std::trunc(*d) != *d)
+    throw std::invalid_argument(std::string(what) + " must be a whole number within int range");
+  return static_cast<int>(*d);
+}
+
+// A pixel measure: browsers report fractional scroll offsets on zoomed pages, so fractions are
+// dropped rather than refused.
+int pixelField(const boost::json::object& o, const char* name) {
   const boost::json::value* v = o.if_contains(name);
-  if (!v) return 0;
-  if (v->is_int64()) return static_cast<int>(v->as_int64());
-  if (v->is_double()) return static_cast<int>(v->as_double());
-  return 0;
+  const std::optional<double> d = v ? numberWithinInt(*v) : std::nullopt;
+  if (!d)
+    throw std::invalid_argument(std::string("\"") + name +
+                                "\" must be a finite number within int range");
+  return static_cast<int>(*d);
+}
+
+void validateMediaState(const boost::json::value& state) {
+  if (!state.is_array() || state.as_array().size() != 2 || !state.as_array()[0].is_bool())
+    throw std::invalid_argument("a media state must be [paused, readyState]");
+  wholeNumber(state.as_array()[1], "a media readyState");
+}
+
+void validateEvent(const boost::json::value& event) {
+  if (!event.is_object() || !event.as_object().if_contains("t") ||
+      !event.as_object().at("t").is_string())
+    throw std::invalid_argument("an event must be an object with a type \"t\"");
+  const boost::json::object& o = event.as_object();
+  if (o.at("t").as_string() == "scroll") {
+    pixelField(o, "top");
+    pixelField(o, "height");
+  }
 }
 
 }  // namespace
@@ -43,19 +93,11 @@ int intField(const boost::json::object& o, const char* name) {
 void EventDispatcher::validate(const boost::json::object& message) const {
   if (const boost::json::value* media = message.if_contains("media")) {
     if (!media->is_object()) throw std::invalid_argument("\"media\" must be an object");
-    for (const auto& entry : media->as_object()) {
-      const boost::json::value& state = entry.value();
-      if (!state.is_array() || state.as_array().size() != 2 || !state.as_array()[0].is_bool() ||
-          !state.as_array()[1].is_number())
-        throw std::invalid_argument("a media state must be [paused, readyState]");
-    }
+    for (const auto& entry : media->as_object()) validateMediaState(entry.value());
   }
   if (const boost::json::value* events = message.if_contains("events")) {
     if (!events->is_array()) throw std::invalid_argument("\"events\" must be an array");
-    for (const auto& event : events->as_array())
-      if (!event.is_object() || !event.as_object().if_contains("t") ||
-          !event.as_object().at("t").is_string())
-        throw std::invalid_argument("an event must be an object with a type \"t\"");
+    for (const auto& event : events->as_array()) validateEvent(event);
   }
 }
 
@@ -76,9 +118,7 @@ void EventDispatcher::applyMediaStates(const boost::json::object& media) {
     WWidget* widget = findWidget(std::string(entry.key()));
     if (!widget) continue;
     const auto& state = entry.value().as_array();
-    const double ready = state[1].is_double() ? state[1].as_double()
-                                              : static_cast<double>(state[1].to_number<int64_t>());
-    const int readyState = ready < 0 ? 0 : ready > 4 ? 4 : static_cast<int>(ready);
+    const int readyState = std::clamp(wholeNumber(state[1], "a media readyState"), 0, 4);
     widget->setClientMediaState(state[0].as_bool(), readyState);
   }
 }
@@ -99,7 +139,7 @@ void EventDispatcher::dispatchEvent(const boost::json::object& event) {
     app_.impl().browserPathChanged(stringField(event, "p"));
   } else if (type == "scroll") {
     WWidget* widget = findWidget(id);
-    if (widget) widget->setClientViewport(intField(event, "top"), intField(event, "height"));
+    if (widget) widget->setClientViewport(pixelField(event, "top"), pixelField(event, "height"));
   } else if (type == "close") {
     closeRequested_ = true;
   }

@@ -15,9 +15,9 @@
 namespace Wt {
 
 namespace {
+// Whatever the caller hands over, a path with a leading "/" and no "//" in it.
 std::string normalisedPath(const std::string& path) {
-  if (path.empty() || path[0] != '/') return "/" + path;
-  return path;
+  return web::ApplicationImpl::cleanInternalPath(path);
 }
 }  // namespace
 

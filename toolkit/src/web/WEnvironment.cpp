@@ -4,6 +4,7 @@
 
 #include <Wt/Test/WTestEnvironment>
 
+#include "web/ApplicationImpl.h"
 #include "web/SessionBackend.h"
 
 namespace Wt {
@@ -20,7 +21,10 @@ WEnvironment::WEnvironment() = default;
 
 WEnvironment::WEnvironment(const web::EnvironmentData& data)
     : locale_(data.locale),
-      internalPath_(data.internalPath),
+      // The path comes from the browser: "//host/x" must not reach the application as such.
+      internalPath_(data.internalPath.empty()
+                        ? std::string()
+                        : web::ApplicationImpl::cleanInternalPath(data.internalPath)),
       deploymentPath_(data.deploymentPath.empty() ? "/" : data.deploymentPath),
       sessionId_(data.sessionId),
       userAgent_(data.userAgent),

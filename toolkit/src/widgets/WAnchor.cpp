@@ -5,6 +5,7 @@
 #include <Wt/WImage>
 #include <Wt/WText>
 
+#include "web/ApplicationImpl.h"
 #include "web/DomElement.h"
 
 namespace Wt {
@@ -17,10 +18,11 @@ bool isUnreservedInPath(unsigned char c) {
 }
 
 // "/menu_help" → "menu_help": relative to the page's <base href>, the deployment path. A first
-// segment with a colon would read as a URL scheme, so it is anchored with "./".
+// segment with a colon would read as a URL scheme, so it is anchored with "./". Whatever the
+// path, the href never starts with "/": "//host/x" would name another site.
 std::string internalPathHref(const std::string& internalPath) {
   std::string href;
-  for (unsigned char c : internalPath.substr(internalPath.rfind('/', 0) == 0 ? 1 : 0)) {
+  for (unsigned char c : web::ApplicationImpl::cleanInternalPath(internalPath).substr(1)) {
     if (isUnreservedInPath(c)) {
       href += static_cast<char>(c);
     } else {
@@ -89,7 +91,8 @@ void WAnchor::fillDomElement(web::DomElement& element) {
   WContainerWidget::fillDomElement(element);
   element.setTag("a");
   if (link_.type() == WLink::InternalPath) {
-    const std::string path = link_.internalPath().toUTF8();
+    const std::string path =
+        web::ApplicationImpl::cleanInternalPath(link_.internalPath().toUTF8());
     element.setAttribute("href", internalPathHref(path));
     element.setAttribute("data-wt-path", path);
   } else if (!link_.isNull()) {
