@@ -72,21 +72,37 @@ TEST_F(SessionRoutingTest, PageLoadStartsASessionWithTheRequestsEnvironment) {
 
 TEST_F(SessionRoutingTest, OnlyPageLoadsStartSessions) {
   const std::pair<const char*, Headers> requests[] = {
-      {"GET", {}},                               // an image or script fetch
-      {"GET", {{"Accept", "image/avif,image/webp,*/*"}}},
+      {"GET", {{"Sec-Fetch-Dest", "image"}, {"Accept", "image/avif,image/webp,*/*"}}},
+      {"GET", {{"Accept", "application/json"}}},
       {"HEAD", {{"Accept", "text/html"}}},
       {"POST", {{"Accept", "text/html"}}}};
   const std::size_t before = sessionsStarted(server_->process());
   for (const auto& [method, headers] : requests) {
     for (const char* target : {"/favicon.ico", "/menu_help", "/img/logo.png"}) {
       Response r = httpRequest(port(), method, target, headers);
-      EXPECT_EQ(r.result_int(), 404) << method << " " << target;
+      EXPECT_EQ(r.result_int(), std::string(method) == "HEAD" ? 200 : 404)
+          << method << " " << target;
     }
   }
   // A real page load: once its log line is in, those the requests above caused would be too.
   std::string sid = sessionIdOf(loadPage(port(), "/"));
   ASSERT_TRUE(server_->process().waitForLine(std::regex("session started " + sid), 5000ms));
   EXPECT_EQ(sessionsStarted(server_->process()), before + 1);
+}
+
+TEST_F(SessionRoutingTest, PlainClientsGetThePageAndHeadGetsItsHeadOnly) {
+  Response page = httpRequest(port(), "GET", "/", {{"Accept", "*/*"}});  // as curl asks
+  EXPECT_EQ(page.result_int(), 200);
+  EXPECT_TRUE(std::regex_match(sessionIdOf(page), std::regex("[0-9a-f]{32}")));
+
+  // On a kept-alive connection: the next response must still be read correctly.
+  HttpConnection connection(port());
+  Response head = connection.request("HEAD", "/");
+  EXPECT_EQ(head.result_int(), 200);
+  EXPECT_EQ(head[bhttp::field::content_type], "text/html; charset=utf-8");
+  EXPECT_EQ(head[bhttp::field::cache_control], "no-store");
+  EXPECT_EQ(head.find(bhttp::field::content_length), head.end());
+  EXPECT_EQ(connection.request("GET", "/notes.txt").body(), "notes");
 }
 
 TEST_F(SessionRoutingTest, EventsReachTheirSessionOnly) {

@@ -1,5 +1,6 @@
 #include "http/HeaderValues.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <optional>
@@ -48,7 +49,7 @@ std::optional<double> parseQ(const std::string& parameter) {
   const char* begin = parameter.c_str() + 2;
   char* end = nullptr;
   double q = std::strtod(begin, &end);
-  if (end == begin || *end != '\0' || q < 0.0 || q > 1.0)
+  if (end == begin || *end != '\0' || !(q >= 0.0 && q <= 1.0))  // NaN fails both
     return std::nullopt;
   return q;
 }
@@ -84,6 +85,54 @@ bool isLanguageTag(const std::string& tag) {
   return subtagLength > 0;
 }
 
+struct MediaRange {
+  std::string type;     // lower case; "*" for any
+  std::string subtype;  // lower case; "*" for any
+  double q = 1.0;
+};
+
+bool isToken(const std::string& s) {
+  static const std::string kSymbols = "!#$%&'*+-.^_`|~";
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || kSymbols.find(c) != std::string::npos;
+  });
+}
+
+// "type/subtype;name=value;q=0.5". Parameters other than q are allowed and do not matter here;
+// an entry that cannot be read yields nothing.
+std::optional<MediaRange> parseMediaRange(const std::string& entry) {
+  std::vector<std::string> parts = split(entry, ';');
+  std::size_t slash = parts[0].find('/');
+  if (slash == std::string::npos)
+    return std::nullopt;
+  MediaRange range{boost::algorithm::to_lower_copy(parts[0].substr(0, slash)),
+                   boost::algorithm::to_lower_copy(parts[0].substr(slash + 1))};
+  if (!isToken(range.type) || !isToken(range.subtype) ||
+      (range.type == "*" && range.subtype != "*"))
+    return std::nullopt;
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    std::size_t equals = parts[i].find('=');
+    if (equals == std::string::npos || !isToken(parts[i].substr(0, equals)))
+      return std::nullopt;
+    if (boost::algorithm::to_lower_copy(parts[i].substr(0, equals)) != "q")
+      continue;
+    std::optional<double> q = parseQ(parts[i]);
+    if (!q)
+      return std::nullopt;
+    range.q = *q;
+  }
+  return range;
+}
+
+// How closely a range names HTML: 3 for text/html, 2 for text/*, 1 for */*, 0 not at all.
+int htmlSpecificity(const MediaRange& range) {
+  if (range.type == "*")
+    return 1;
+  if (range.type != "text")
+    return 0;
+  return range.subtype == "html" ? 3 : range.subtype == "*" ? 2 : 0;
+}
+
 }  // namespace
 
 std::string preferredLanguage(const std::string& acceptLanguage) {
@@ -111,7 +160,29 @@ bool acceptsGzip(const std::string& acceptEncoding) {
 }
 
 bool acceptsHtml(const std::string& accept) {
-  return boost::algorithm::to_lower_copy(accept).find("text/html") != std::string::npos;
+  for (const std::string& entry : split(accept, ',')) {
+    std::optional<MediaRange> range = parseMediaRange(entry);
+    if (range && htmlSpecificity(*range) == 3 && range->q > 0.0)
+      return true;
+  }
+  return false;
+}
+
+bool allowsHtml(const std::string& accept) {
+  if (boost::algorithm::trim_copy(accept).empty())
+    return true;
+  int bestSpecificity = 0;
+  double q = 0.0;
+  for (const std::string& entry : split(accept, ',')) {
+    std::optional<MediaRange> range = parseMediaRange(entry);
+    const int specificity = range ? htmlSpecificity(*range) : 0;
+    if (specificity > bestSpecificity || (specificity > 0 && specificity == bestSpecificity &&
+                                          range->q > q)) {
+      bestSpecificity = specificity;
+      q = range->q;
+    }
+  }
+  return q > 0.0;
 }
 
 }  // namespace http

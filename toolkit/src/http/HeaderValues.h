@@ -14,8 +14,12 @@ std::string preferredLanguage(const std::string& acceptLanguage);
 // Whether an Accept-Encoding value allows gzip (listed, and not with q=0).
 bool acceptsGzip(const std::string& acceptEncoding);
 
-// Whether an Accept value asks for HTML: what a browser sends when it loads a page.
+// Whether an Accept value names text/html itself with q > 0, as browsers do for a page.
 bool acceptsHtml(const std::string& accept);
+
+// Whether an Accept value allows an HTML reply: the most specific of text/html, text/* and */*
+// it lists decides, by its q. No value at all allows anything.
+bool allowsHtml(const std::string& accept);
 
 }  // namespace http
 }  // namespace Wt

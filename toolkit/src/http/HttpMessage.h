@@ -52,6 +52,7 @@ struct HttpResponse {
   std::optional<FileBytes> fileBody;
   // The connection ends after this response: what follows the request cannot be trusted.
   bool closeConnection = false;
+  bool lengthUnknown = false;  // HEAD of a page never rendered: the head gives no Content-Length
 
   void addHeader(const std::string& name, const std::string& value) {
     headers.emplace_back(name, value);

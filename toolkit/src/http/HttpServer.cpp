@@ -74,7 +74,8 @@ HttpServer::HttpServer(const ServerOptions& options, const ServerConfig& config,
     : options_(options),
       config_(config),
       accessLog_(options.accessLog),
-      controller_(std::move(factory), std::chrono::seconds(config.sessionTimeoutSeconds)),
+      controller_(std::move(factory), std::chrono::seconds(config.sessionTimeoutSeconds),
+                  config.maxSessions),
       handler_(routingConfig(options, config), controller_),
       context_{handler_, accessLog_, limits, config.maxRequestSizeBytes, {}, {false}},
       loops_(makeLoops(threadCount(options, config))),
@@ -106,8 +107,7 @@ void HttpServer::start() {
 }
 
 void HttpServer::scheduleExpiry() {
-  const long long timeoutMs = config_.sessionTimeoutSeconds * 1000LL;
-  expiryTimer_.expires_after(std::chrono::milliseconds(std::clamp(timeoutMs / 4, 200LL, 60000LL)));
+  expiryTimer_.expires_after(controller_.expiryInterval());
   expiryTimer_.async_wait([this](boost::system::error_code ec) {
     if (ec)
       return;

@@ -1,6 +1,11 @@
 #include "http/RequestHandler.h"
 
+#include <chrono>
 #include <stdexcept>
+#include <utility>
+
+#include <boost/algorithm/string/case_conv.hpp>
+#include <boost/algorithm/string/trim.hpp>
 
 #include <Wt/WLogger>
 
@@ -37,10 +42,47 @@ HttpResponse errorPage(const std::string& message) {
 
 HttpResponse noSession() { return jsonResponse(404, "{\"error\":\"no-session\"}"); }
 
+// Browsers tell a navigation from a sub-resource fetch in Sec-Fetch-Dest; other clients (curl,
+// monitors, older browsers) only by what they accept.
+bool isNavigation(const HttpRequest& request) {
+  auto dest = request.headers.find("sec-fetch-dest");
+  if (dest == request.headers.end())
+    return allowsHtml(request.header("accept"));
+  std::string value = boost::algorithm::to_lower_copy(boost::algorithm::trim_copy(dest->second));
+  return value == "document" || value == "iframe";
+}
+
 // Pages and event replies describe one session's state: never store them, never sniff them.
 void markPrivate(HttpResponse& response) {
   response.addHeader("Cache-Control", "no-store");
   response.addHeader("X-Content-Type-Options", "nosniff");
+}
+
+HttpResponse htmlResponse(int status, std::string body) {
+  HttpResponse response;
+  response.status = status;
+  response.contentType = "text/html; charset=utf-8";
+  response.body = std::move(body);
+  markPrivate(response);
+  return response;
+}
+
+// What a page load gets while the bound on live sessions is reached: no application is made.
+HttpResponse serverBusy(std::chrono::seconds retryAfter) {
+  HttpResponse response = htmlResponse(
+      503,
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Service Unavailable</title>"
+      "</head><body><h1>Service Unavailable</h1><p>Too many visitors at the moment. Please try "
+      "again in a minute.</p></body></html>");
+  response.addHeader("Retry-After", std::to_string(retryAfter.count()));
+  return response;
+}
+
+// The head of a page, for HEAD: no session is started, so there is no body whose length to give.
+HttpResponse pageHead() {
+  HttpResponse response = htmlResponse(200, std::string());
+  response.lengthUnknown = true;
+  return response;
 }
 
 void compressIfAccepted(HttpResponse& response, const HttpRequest& request) {
@@ -112,9 +154,10 @@ HttpResponse RequestHandler::route(const HttpRequest& request, const RequestTarg
     return files_.serve(*file, target.path, request);
   if (staticOnly || !internalPath(target.path))
     return plainResponse(404, "Not Found");
-  if (request.method != "GET" || !acceptsHtml(request.header("accept")))
+  const bool head = request.method == "HEAD";
+  if ((request.method != "GET" && !head) || !isNavigation(request))
     return plainResponse(404, "Not Found");
-  return startSession(request, target.path);
+  return head ? pageHead() : startSession(request, target.path);
 }
 
 HttpResponse RequestHandler::handleEvents(const HttpRequest& request,
@@ -138,9 +181,9 @@ HttpResponse RequestHandler::startSession(const HttpRequest& request, const std:
   env.userAgent = request.header("user-agent");
   env.headers = request.headers;
   env.keepAliveSeconds = config_.keepAliveSeconds;
-  HttpResponse response;
+  std::optional<std::string> page;
   try {
-    response.body = controller_.createSession(std::move(env));
+    page = controller_.createSession(std::move(env));
   } catch (const std::exception& e) {
     Wt::log("fatal") << e.what();
     return errorPage(e.what());
@@ -148,9 +191,9 @@ HttpResponse RequestHandler::startSession(const HttpRequest& request, const std:
     Wt::log("fatal") << "Unknown exception";
     return errorPage("Unknown exception");
   }
-  response.contentType = "text/html; charset=utf-8";
-  markPrivate(response);
-  return response;
+  if (!page)
+    return serverBusy(controller_.retryAfter());
+  return htmlResponse(200, std::move(*page));
 }
 
 // A file for the path: under the resources URL from the toolkit's resources (the document root

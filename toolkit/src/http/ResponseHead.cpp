@@ -45,7 +45,9 @@ std::string responseHead(const HttpResponse& response, std::size_t contentLength
     appendField(head, header.first, header.second);
   if (!keepAlive)
     head.append("Connection: close\r\n");
-  appendField(head, "Content-Length", std::to_string(contentLength));
+  // Only an empty body may go without a length: any other needs it to be framed.
+  if (!response.lengthUnknown || contentLength > 0)
+    appendField(head, "Content-Length", std::to_string(contentLength));
   head.append("\r\n");
   return head;
 }

@@ -12,7 +12,8 @@ namespace Wt {
 namespace http {
 
 // HTTP/1.1, with Date, Content-Type (when set), the response's headers in order,
-// "Connection: close" unless kept alive, Content-Length, and the empty line.
+// "Connection: close" unless kept alive, Content-Length (unless the response's length is
+// unknown and nothing is sent), and the empty line.
 std::string responseHead(const HttpResponse& response, std::size_t contentLength, bool keepAlive);
 
 }  // namespace http

@@ -26,6 +26,8 @@ void applySettings(const pugi::xml_node& settings, ServerConfig& c) {
   const long maxInt = std::numeric_limits<int>::max();
   if (pugi::xml_node n = settings.child("session-management").child("timeout"))
     c.sessionTimeoutSeconds = static_cast<int>(readNumber(n, "timeout", 1, maxInt));
+  if (pugi::xml_node n = settings.child("session-management").child("max-num-sessions"))
+    c.maxSessions = static_cast<std::size_t>(readNumber(n, "max-num-sessions", 1, maxInt));
   if (pugi::xml_node n = settings.child("max-request-size"))
     c.maxRequestSizeBytes = static_cast<std::size_t>(
         readNumber(n, "max-request-size", 1, 4 * 1024 * 1024)) * 1024;

@@ -2,6 +2,7 @@
 #ifndef WT_HTTP_SERVER_CONFIG_H_
 #define WT_HTTP_SERVER_CONFIG_H_
 
+#include <cstddef>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -15,8 +16,13 @@ class ConfigError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Live sessions allowed at once by default: with every one of them showing the explorer, the
+// server stays under about 1 GB (bench/README.md, "Sessions: bound and early end").
+const std::size_t kDefaultMaxSessions = 20000;
+
 struct ServerConfig {
   int sessionTimeoutSeconds = 600;
+  std::size_t maxSessions = kDefaultMaxSessions;
   std::size_t maxRequestSizeBytes = 128 * 1024;
   int numThreads = -1;               // -1 when the file does not say
   std::string logFile;               // "" keeps the log on stderr
