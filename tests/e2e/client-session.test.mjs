@@ -8,6 +8,7 @@ const browser = useBrowser();
 test('a no-session reply reloads the page into a new session', async (t) => {
   const { mock, page } = await openMockPage(t, browser, {
     body: '<button id="b" data-wt-click="1">b</button>' }, 'menu_help');
+  await mock.waitForAnnouncement('s1');
   mock.expireSessions();
   await page.click('#b');
   await page.waitForFunction(() => window.WtBoot.sid === 's2');
@@ -16,6 +17,13 @@ test('a no-session reply reloads the page into a new session', async (t) => {
   await page.click('#b');
   const request = await mock.waitForEvent({ t: 'click' });
   assert.equal(request.sid, 's2');
+});
+
+test('a booted page announces itself at once, long before its first keep-alive', async (t) => {
+  const { mock } = await openMockPage(t, browser, { keepAlive: 300000, body: '<p>idle</p>' });
+  await mock.waitForAnnouncement('s1', 3000);
+  assert.deepEqual(mock.announcements, ['s1']);
+  assert.deepEqual(mock.requests, [], 'more than the announcement went out');
 });
 
 test('an idle page sends keep-alives, and traffic postpones them', async (t) => {

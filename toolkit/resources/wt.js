@@ -366,5 +366,7 @@
   if (typeof boot.path === 'string' && boot.path !== currentInternalPath()) {
     history.replaceState(null, '', urlForInternalPath(boot.path));
   }
-  restartKeepAlive();
+  // Report at once that a browser runs the page: the server soon ends sessions whose page never
+  // does (those of crawlers and scripts). Sending restarts the keep-alive timer.
+  post({ t: 'keepalive' });
 }());

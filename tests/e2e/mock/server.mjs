@@ -66,7 +66,9 @@ class MockServer extends EventEmitter {
       indicatorDelay: 500, files: {}, ...options };
     this.pageLoads = [];   // {sid, path}
     this.requests = [];    // {sid, contentType, media, events}
+    this.announcements = [];  // sids whose page said it booted (kept apart from requests)
     this.sessions = new Set();
+    this.heardFrom = new Set();
     this.nextSession = 1;
     // Scripted reply: (request) => ops array, or {status, json}; may return a promise.
     this.onEvents = () => [];
@@ -108,6 +110,24 @@ class MockServer extends EventEmitter {
         resolve(r);
       };
       this.on('request', check);
+    });
+  }
+
+  // Resolves once the page of session sid has announced itself.
+  waitForAnnouncement(sid, timeoutMs = 5000) {
+    if (this.announcements.includes(sid)) return Promise.resolve();
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        this.off('announce', check);
+        reject(new Error(`session ${sid} was not announced within ${timeoutMs} ms`));
+      }, timeoutMs);
+      const check = (announced) => {
+        if (announced !== sid) return;
+        clearTimeout(timer);
+        this.off('announce', check);
+        resolve();
+      };
+      this.on('announce', check);
     });
   }
 
@@ -156,10 +176,22 @@ class MockServer extends EventEmitter {
     res.end(renderPage({ ...this.options, sid, body }));
   }
 
+  // A session's first post, a lone keep-alive: the client says it booted.
+  isAnnouncement(sid, events) {
+    const first = !this.heardFrom.has(sid);
+    this.heardFrom.add(sid);
+    return first && events.length === 1 && events[0].t === 'keepalive';
+  }
+
   async handlePost(req, res, sid) {
     const text = await readBody(req);
     if (!this.sessions.has(sid)) return sendJson(res, 404, { error: 'no-session' });
     const parsed = JSON.parse(text);
+    if (this.isAnnouncement(sid, parsed.events)) {
+      this.announcements.push(sid);
+      this.emit('announce', sid);
+      return sendJson(res, 200, { ops: [] });
+    }
     const request = { sid, contentType: req.headers['content-type'] || '',
       media: parsed.media, events: parsed.events };
     this.requests.push(request);
