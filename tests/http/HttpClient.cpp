@@ -44,6 +44,27 @@ std::string HttpConnection::sendRaw(const std::string& bytes) {
   }
 }
 
+std::vector<Response> parseResponses(const std::string& bytes, std::string& rest) {
+  std::vector<Response> responses;
+  std::size_t offset = 0;
+  while (offset < bytes.size()) {
+    bhttp::response_parser<bhttp::string_body> parser;
+    parser.eager(true);
+    parser.body_limit(64 * 1024 * 1024);
+    std::size_t start = offset;
+    boost::system::error_code ec;
+    while (!ec && !parser.is_done() && offset < bytes.size())
+      offset += parser.put(net::buffer(bytes.data() + offset, bytes.size() - offset), ec);
+    if (!parser.is_done()) {
+      offset = start;
+      break;
+    }
+    responses.push_back(parser.release());
+  }
+  rest = bytes.substr(offset);
+  return responses;
+}
+
 Response httpRequest(unsigned short port, const std::string& method, const std::string& target,
                      const Headers& headers, const std::string& body) {
   HttpConnection c(port);

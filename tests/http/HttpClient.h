@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -28,6 +29,11 @@ class HttpConnection {
   boost::asio::ip::tcp::socket socket_;
   boost::beast::flat_buffer buffer_;
 };
+
+// The responses in bytes a server sent, read the way a strict client reads them: each body is
+// exactly as long as its Content-Length says. What follows the last whole response (an
+// incomplete or malformed one) is left in rest.
+std::vector<Response> parseResponses(const std::string& bytes, std::string& rest);
 
 Response httpRequest(unsigned short port, const std::string& method, const std::string& target,
                      const Headers& headers = {}, const std::string& body = {});

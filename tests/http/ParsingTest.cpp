@@ -45,22 +45,32 @@ TEST(RequestTargetTest, DecodesOnceAndRefusesEscapes) {
       {"/menu_explorer?x=1", "/menu_explorer"},
       {"/a%20b", "/a b"},
       {"/%252e%252e/x", "/%2e%2e/x"},  // decoded once: the rest is a literal name
-      {"/a..b/c.", "/a..b/c."}};
+      {"/a..b/c.", "/a..b/c."},
+      {"http://host/play.png", "/play.png"},
+      {"https://host:8443/a%20b?x=1", "/a b"},
+      {"HTTP://HOST/x", "/x"},
+      {"http://host", "/"},
+      {"http://host?x=1", "/"}};
   for (const auto& [target, path] : accepted) {
     std::optional<RequestTarget> t = parseRequestTarget(target);
     ASSERT_TRUE(t) << target;
     EXPECT_EQ(t->path, path) << target;
   }
-  for (const char* refused : {"", "*", "http://host/x", "/../x", "/a/..", "/%2e%2e/x",
-                              "/..%2fx", "/a%5c..%5cb", "/a\\b", "/%00", "/./x", "x/y"})
+  for (const char* refused :
+       {"", "*", "/../x", "/a/..", "/%2e%2e/x", "/..%2fx", "/a%5c..%5cb", "/a\\b", "/%00",
+        "/./x", "x/y", "host:80", "ftp://host/x", "http:/x", "http:///x", "http://user@host/x",
+        "http://host/../x", "http://host/%2e%2e/x", "http://host/x#top", "mailto:a@b"})
     EXPECT_FALSE(parseRequestTarget(refused)) << refused;
 }
 
 TEST(RequestTargetTest, FindsTheSessionParameter) {
-  std::optional<RequestTarget> t = parseRequestTarget("/?a=1&wtd=abc%21&wtd=second");
-  ASSERT_TRUE(t);
-  EXPECT_EQ(t->param("wtd"), std::optional<std::string>("abc!"));
-  EXPECT_FALSE(t->param("missing"));
+  for (const char* target : {"/?a=1&wtd=abc%21&wtd=second",
+                             "http://host/?a=1&wtd=abc%21&wtd=second"}) {
+    std::optional<RequestTarget> t = parseRequestTarget(target);
+    ASSERT_TRUE(t) << target;
+    EXPECT_EQ(t->param("wtd"), std::optional<std::string>("abc!")) << target;
+    EXPECT_FALSE(t->param("missing")) << target;
+  }
 }
 
 ServerOptions parse(std::vector<const char*> args) {
@@ -93,6 +103,19 @@ TEST(ServerOptionsTest, DocRootWithAndWithoutStaticPaths) {
   EXPECT_THROW(parse({"--docroot", root.c_str()}), OptionsError);
   EXPECT_THROW(parse({"--docroot", root.c_str(), "--http-address", "0.0.0.0",
                       "--deploy-path", "app"}), OptionsError);
+}
+
+TEST(ServerOptionsTest, PortIsANumberThatFitsInSixteenBits) {
+  ScratchDir dir;
+  const std::string root = dir.path().string();
+  auto withPort = [&](const char* port) {
+    return parse({"--docroot", root.c_str(), "--http-address", "0.0.0.0", "--http-port", port});
+  };
+  for (const char* port : {"0", "80", "8080", "65535"})
+    EXPECT_EQ(withPort(port).httpPort, port);
+  for (const char* port : {"65536", "99999", "18446744073709551697", "-1", "+80", " 80", "80 ",
+                           "", "http", "80x", "0x50"})
+    EXPECT_THROW(withPort(port), OptionsError) << "'" << port << "'";
 }
 
 TEST(ServerConfigTest, ReadsTheSettingsItUses) {

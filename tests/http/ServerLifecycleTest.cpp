@@ -79,7 +79,9 @@ TEST(ServerLifecycleTest, StartUpErrorsExitWithOneLineOnStderr) {
       with({"--docroot", docroot, "--config", (dir.path() / "absent.xml").string()}),
       with({"--docroot", docroot, "--accesslog", (dir.path() / "no/dir/log").string()}),
       {"--docroot", docroot, "--http-port", "0"},  // no address
-      {"--docroot", docroot, "--http-address", "256.1.1.1", "--http-port", "0"}};
+      {"--docroot", docroot, "--http-address", "256.1.1.1", "--http-port", "0"},
+      {"--docroot", docroot, "--http-address", "127.0.0.1", "--http-port", "99999"},
+      {"--docroot", docroot, "--http-address", "127.0.0.1", "--http-port", "http"}};
   for (const auto& args : cases) {
     auto p = runFakeServer(args);
     EXPECT_EQ(p->waitForExit(), 1) << ::testing::PrintToString(args);
@@ -118,7 +120,7 @@ TEST(ServerLifecycleTest, AccessLogHasOneCommonLogFormatLinePerRequest) {
   const std::string log = (dir.path() / "access.log").string();
   FakeServer server({"--accesslog", log});
   httpRequest(server.port(), "GET", "/notes.txt");
-  httpRequest(server.port(), "GET", "/missing.png");
+  httpRequest(server.port(), "GET", "/missing.png", {{"Accept", "image/png"}});
   server.process().signal(SIGTERM);
   ASSERT_EQ(server.process().waitForExit(), 0);
   std::ifstream in(log);
@@ -164,15 +166,17 @@ TEST_F(ProtocolLimitsTest, OversizedRequestsAreRefused) {
   HttpConnection c(port());
   std::string reply = c.sendRaw("GET / HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(10000, 'y') +
                                 "\r\n\r\n");
-  EXPECT_EQ(reply.compare(0, 12, "HTTP/1.1 413"), 0) << reply.substr(0, 40);
+  EXPECT_EQ(reply.compare(0, 12, "HTTP/1.1 431"), 0) << reply.substr(0, 40);
   EXPECT_EQ(postEvents(port(), sid, "{}").result_int(), 200);
 }
 
 TEST_F(ProtocolLimitsTest, MalformedRequestsGetBadRequest) {
-  for (const char* raw : {"GARBAGE\r\n\r\n",
-                          "GET /\x01 HTTP/1.1\r\nHost: x\r\n\r\n",
-                          "GET http://evil/ HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
-                          "POST /?wtd=x HTTP/1.1\r\nHost: x\r\nContent-Length: zz\r\n\r\n"}) {
+  for (const char* raw :
+       {"GARBAGE\r\n\r\n",
+        "GET /\x01 HTTP/1.1\r\nHost: x\r\n\r\n",
+        "CONNECT evil:443 HTTP/1.1\r\nHost: evil:443\r\nConnection: close\r\n\r\n",
+        "GET ftp://evil/ HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+        "POST /?wtd=x HTTP/1.1\r\nHost: x\r\nContent-Length: zz\r\n\r\n"}) {
     HttpConnection c(port());
     std::string reply = c.sendRaw(raw);
     EXPECT_EQ(reply.compare(0, 12, "HTTP/1.1 400"), 0) << raw << " -> " << reply.substr(0, 40);

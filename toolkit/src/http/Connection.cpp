@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <string_view>
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
+
+#include <Wt/WLogger>
 
 #include "http/AccessLog.h"
 #include "http/FileSender.h"
@@ -26,7 +29,7 @@ namespace http {
 
 namespace {
 
-const std::size_t kFirstReadBytes = 4096;
+const std::size_t kReadBytes = 4096;
 
 std::string lowerCase(beast::string_view s) {
   std::string out(s);
@@ -100,7 +103,7 @@ void Connection::waitForRequest() {
     return;
   }
   stream_.expires_after(context_.limits.idleTimeout);
-  stream_.async_read_some(buffer_.prepare(kFirstReadBytes),
+  stream_.async_read_some(buffer_.prepare(kReadBytes),
                           beast::bind_front_handler(&Connection::onFirstBytes, shared_from_this()));
 }
 
@@ -118,13 +121,42 @@ void Connection::readRequest() {
   parser_.emplace();
   parser_->header_limit(static_cast<std::uint32_t>(context_.limits.headerLimitBytes));
   parser_->body_limit(context_.bodyLimitBytes);
+  headBytes_ = 0;
   stream_.expires_after(context_.limits.requestDeadline);
-  bhttp::async_read(stream_, buffer_, *parser_,
-                    beast::bind_front_handler(&Connection::onRead, shared_from_this()));
+  parseHead();
+}
+
+// The parser's own limit bounds only the part of the head it has not taken in yet, so a client
+// could send small field after small field until the deadline; the whole head is bounded here.
+void Connection::parseHead() {
+  beast::error_code ec;
+  const std::size_t used = parser_->put(buffer_.data(), ec);
+  buffer_.consume(used);
+  headBytes_ += used;
+  if (ec && ec != bhttp::error::need_more)
+    return onRead(ec, 0);
+  if (parser_->is_header_done()) {
+    bhttp::async_read(stream_, buffer_, *parser_,
+                      beast::bind_front_handler(&Connection::onRead, shared_from_this()));
+    return;
+  }
+  if (headBytes_ + buffer_.size() >= context_.limits.headerLimitBytes)
+    return oversizedHead();
+  stream_.async_read_some(buffer_.prepare(kReadBytes),
+                          beast::bind_front_handler(&Connection::onHeadBytes, shared_from_this()));
+}
+
+void Connection::onHeadBytes(beast::error_code ec, std::size_t bytes) {
+  if (ec)
+    return close();  // the client went away, or was too slow
+  buffer_.commit(bytes);
+  parseHead();
 }
 
 void Connection::onRead(beast::error_code ec, std::size_t) {
-  if (ec == bhttp::error::body_limit || ec == bhttp::error::header_limit)
+  if (ec == bhttp::error::header_limit)
+    return oversizedHead();
+  if (ec == bhttp::error::body_limit)
     return replyAndClose(413, "Payload Too Large");
   if (ec && ec.category() == bhttp::make_error_code(bhttp::error::bad_target).category() &&
       ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message)
@@ -132,6 +164,19 @@ void Connection::onRead(beast::error_code ec, std::size_t) {
   if (ec)
     return close();  // the client went away, or was too slow
   handleRequest();
+}
+
+// A request line the parser has taken in, or one that ends within the limit in the bytes it
+// left in the buffer, makes the header fields the oversized part; else the target is.
+void Connection::oversizedHead() {
+  const net::const_buffer bytes = buffer_.cdata();
+  const std::string_view unparsed(static_cast<const char*>(bytes.data()),
+                                  std::min(bytes.size(), context_.limits.headerLimitBytes));
+  const bool requestLineEnded =
+      !parser_->get().target().empty() || unparsed.find("\r\n") != std::string_view::npos;
+  if (!requestLineEnded)
+    return replyAndClose(414, "URI Too Long");
+  replyAndClose(431, "Request Header Fields Too Large");
 }
 
 void Connection::handleRequest() {
@@ -170,7 +215,7 @@ void Connection::send(HttpResponse response, const std::string& requestLine, boo
   body_ = headOnly ? SharedBytes{} : sharedBody(response);
   std::array<net::const_buffer, 2> buffers{
       net::buffer(head_),
-      net::const_buffer(body_.data ? body_.data->data() + body_.offset : nullptr, body_.length)};
+      net::const_buffer(body_.data(), body_.size())};
   net::async_write(stream_, buffers,
                    beast::bind_front_handler(&Connection::onWrite, shared_from_this(), keepAlive));
 }
@@ -200,6 +245,8 @@ void Connection::cork(bool on) {
 void Connection::onWrite(bool keepAlive, beast::error_code ec, std::size_t) {
   head_.clear();
   body_ = SharedBytes{};
+  if (ec)
+    logWriteFailure(ec);
   if (!ec && lingerOnClose_) {
     beast::error_code ignored;
     stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ignored);
@@ -217,12 +264,22 @@ void Connection::onWrite(bool keepAlive, beast::error_code ec, std::size_t) {
 // stop sending and discard what still arrives, for a bounded time.
 void Connection::linger() {
   buffer_.clear();
-  stream_.async_read_some(buffer_.prepare(kFirstReadBytes),
+  stream_.async_read_some(buffer_.prepare(kReadBytes),
                           [self = shared_from_this()](beast::error_code ec, std::size_t) {
                             if (ec)
                               return self->close();
                             self->linger();
                           });
+}
+
+// A client that goes away or stops reading mid-response is an ordinary event, not the server's
+// fault; only another failure (a file that cannot be read) deserves the operator's attention.
+void Connection::logWriteFailure(beast::error_code ec) const {
+  const bool clientSide = ec == net::error::broken_pipe || ec == net::error::connection_reset ||
+                          ec == net::error::not_connected || ec == net::error::timed_out ||
+                          ec == net::error::operation_aborted || ec == beast::error::timeout;
+  Wt::log(clientSide ? "debug" : "error")
+      << "http: " << clientAddress_ << ": response not sent: " << ec.message();
 }
 
 void Connection::close() {

@@ -39,13 +39,17 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void waitForRequest();
   void onFirstBytes(boost::beast::error_code ec, std::size_t bytes);
   void readRequest();
+  void parseHead();
+  void onHeadBytes(boost::beast::error_code ec, std::size_t bytes);
   void onRead(boost::beast::error_code ec, std::size_t bytes);
+  void oversizedHead();
   void handleRequest();
   void replyAndClose(int status, const std::string& text);
   void send(HttpResponse response, const std::string& requestLine, bool headOnly, bool keepAlive);
   void sendHeadThenFile(FileBytes file, bool keepAlive);
   void cork(bool on);
   void onWrite(bool keepAlive, boost::beast::error_code ec, std::size_t bytes);
+  void logWriteFailure(boost::beast::error_code ec) const;
   void linger();
   void close();
 
@@ -59,6 +63,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   LoopLoad load_;
   std::optional<ConnectionTracker::Handle> trackerHandle_;
   std::string clientAddress_;
+  std::size_t headBytes_ = 0;  // of the request being read, taken in by the parser
   unsigned requestsServed_ = 0;
   bool idle_ = true;
   bool lingerOnClose_ = false;

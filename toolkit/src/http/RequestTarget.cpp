@@ -1,6 +1,7 @@
 #include "http/RequestTarget.h"
 
 #include <boost/url/parse.hpp>
+#include <boost/url/scheme.hpp>
 #include <boost/url/url_view.hpp>
 
 namespace Wt {
@@ -27,6 +28,31 @@ bool isSafePath(const std::string& path) {
          path.find('\\') == std::string::npos && !hasDotSegment(path);
 }
 
+bool isHttpScheme(const boost::urls::url_view& url) {
+  return url.scheme_id() == boost::urls::scheme::http ||
+         url.scheme_id() == boost::urls::scheme::https;
+}
+
+// What a proxy-style client sends: an http(s) URI with a host, which names the resource the
+// same way its path would (userinfo has no place in an http URI and is taken as an error).
+std::optional<boost::urls::url_view> parseAbsoluteForm(const std::string& target) {
+  boost::system::result<boost::urls::url_view> parsed = boost::urls::parse_absolute_uri(target);
+  if (!parsed || !isHttpScheme(*parsed) || !parsed->has_authority() || parsed->has_userinfo() ||
+      parsed->encoded_host().empty())
+    return std::nullopt;
+  return *parsed;
+}
+
+std::optional<boost::urls::url_view> parseEitherForm(const std::string& target) {
+  if (!target.empty() && target[0] == '/') {
+    boost::system::result<boost::urls::url_view> parsed = boost::urls::parse_origin_form(target);
+    if (!parsed)
+      return std::nullopt;
+    return *parsed;
+  }
+  return parseAbsoluteForm(target);
+}
+
 }  // namespace
 
 std::optional<std::string> RequestTarget::param(const std::string& name) const {
@@ -37,11 +63,13 @@ std::optional<std::string> RequestTarget::param(const std::string& name) const {
 }
 
 std::optional<RequestTarget> parseRequestTarget(const std::string& target) {
-  boost::system::result<boost::urls::url_view> parsed = boost::urls::parse_origin_form(target);
+  std::optional<boost::urls::url_view> parsed = parseEitherForm(target);
   if (!parsed)
     return std::nullopt;
   RequestTarget result;
-  result.path = std::string(parsed->path());
+  result.path = parsed->path();
+  if (result.path.empty() && parsed->has_authority())
+    result.path = "/";
   if (!isSafePath(result.path))
     return std::nullopt;
   for (const boost::urls::param& p : parsed->params())

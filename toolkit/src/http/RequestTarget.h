@@ -18,9 +18,11 @@ struct RequestTarget {
   std::optional<std::string> param(const std::string& name) const;
 };
 
-// Parses an origin-form target ("/path?query"). Returns nothing for a target that is not one, or
-// whose decoded path holds a NUL, a backslash, or a "." or ".." segment: such a path can only be
-// an attempt to leave a directory, never a page or a file of ours.
+// Parses an origin-form target ("/path?query") or an absolute-form one ("http://host/path?query",
+// http or https, without userinfo; an empty path is "/"): both yield the same path and query.
+// Returns nothing for any other target ("*", authority-form), or one whose decoded path holds a
+// NUL, a backslash, or a "." or ".." segment: such a path can only be an attempt to leave a
+// directory, never a page or a file of ours.
 std::optional<RequestTarget> parseRequestTarget(const std::string& target);
 
 }  // namespace http

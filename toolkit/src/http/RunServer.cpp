@@ -67,10 +67,21 @@ void reportFatal(const std::string& message, const ServerConfig* config) {
     std::cerr << "fatal: " << message << std::endl;
 }
 
+// A client that closes its end while a response is on its way must cost that one response, not
+// the process: without this, sendfile(2) to such a socket raises SIGPIPE, whose default ends the
+// process. Every write then reports EPIPE instead.
+void ignoreBrokenPipes() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
 }  // namespace
 
 int runServer(int argc, char** argv, const web::SessionFactory& factory,
               const ServerLimits& limits) {
+  ignoreBrokenPipes();
   BlockedSignals signals;
   ServerOptions options;
   ServerConfig config;

@@ -1,5 +1,6 @@
 #include "http/ServerOptions.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -71,6 +72,16 @@ void parseDocRoot(const std::string& value, ServerOptions& o) {
     throw OptionsError("Document root (--docroot) is not a directory: " + o.docRoot);
 }
 
+// A port the resolver would otherwise take modulo 65536, or as a service name.
+std::string checkedPort(const std::string& value) {
+  unsigned long port = 0;
+  const char* end = value.data() + value.size();
+  std::from_chars_result parsed = std::from_chars(value.data(), end, port);
+  if (value.empty() || parsed.ec != std::errc() || parsed.ptr != end || port > 65535)
+    throw OptionsError("HTTP port (--http-port) must be a number from 0 to 65535: " + value);
+  return value;
+}
+
 void chooseConfigFile(const po::variables_map& vm, ServerOptions& o) {
   if (vm.count("config")) {
     o.configFile = vm["config"].as<std::string>();
@@ -92,7 +103,7 @@ void fillOptions(const po::variables_map& vm, ServerOptions& o) {
   if (!vm.count("http-address"))
     throw OptionsError("Specify http-address (--http-address), e.g. 0.0.0.0");
   o.httpAddress = vm["http-address"].as<std::string>();
-  o.httpPort = vm["http-port"].as<std::string>();
+  o.httpPort = checkedPort(vm["http-port"].as<std::string>());
   o.threads = vm["threads"].as<int>();
   if (o.threads == 0 || o.threads < -1)
     throw OptionsError("Number of threads (--threads) must be positive or -1");

@@ -21,7 +21,7 @@ struct ServerOptions {
   std::vector<std::string> staticPaths;  // "/p1", "/p2"; empty: any existing file is static
   std::string appRoot;          // "" or ending with "/"
   std::string httpAddress;
-  std::string httpPort = "80";
+  std::string httpPort = "80";  // a number from 0 to 65535
   std::string configFile;       // "" when none is to be read
   bool configRequired = false;  // named by the user: failing to read it is an error
   int threads = -1;             // -1: from the configuration, else a default
