@@ -99,14 +99,36 @@ TEST_F(StaticFilesTest, RangesAnswerPartialContent) {
       {"bytes=995-5000", 206, song.substr(995), "bytes 995-999/1000"},
       {"bytes=1000-", 416, "", "bytes */1000"},
       {"bytes=5000-6000", 416, "", "bytes */1000"},
+      {"bytes=0-0", 206, song.substr(0, 1), "bytes 0-0/1000"},
+      {"bytes=-0", 416, "", "bytes */1000"},
       {"bytes=abc", 200, song, ""},
-      {"lines=1-2", 200, song, ""}};
+      {"lines=1-2", 200, song, ""},
+      // An inverted range is no valid range: the whole file, and not one byte more.
+      {"bytes=5-3", 200, song, ""},
+      {"bytes=800-1", 200, song, ""},
+      {"bytes=0-1,5-6", 200, song, ""}};
   for (const Case& c : cases) {
     Response r = httpRequest(port(), "GET", "/song.mp3", {{"Range", c.range}});
     EXPECT_EQ(r.result_int(), c.status) << c.range;
     EXPECT_EQ(r.body(), c.body) << c.range;
+    EXPECT_EQ(r[bhttp::field::content_length], std::to_string(r.body().size())) << c.range;
     EXPECT_EQ(r[boost::beast::http::field::content_range], c.contentRange) << c.range;
   }
+}
+
+// A download resumed after the file changed must start over, not splice two versions.
+TEST_F(StaticFilesTest, IfRangeWithAnotherVersionGetsTheWholeFile) {
+  const std::string song = server_->docRoot().song();
+  const std::string etag(httpRequest(port(), "HEAD", "/song.mp3")[bhttp::field::etag]);
+  Response current =
+      httpRequest(port(), "GET", "/song.mp3", {{"Range", "bytes=10-19"}, {"If-Range", etag}});
+  EXPECT_EQ(current.result_int(), 206);
+  EXPECT_EQ(current.body(), song.substr(10, 10));
+  Response stale = httpRequest(port(), "GET", "/song.mp3",
+                               {{"Range", "bytes=10-19"}, {"If-Range", "\"1-2\""}});
+  EXPECT_EQ(stale.result_int(), 200);
+  EXPECT_EQ(stale.body(), song);
+  EXPECT_EQ(stale[bhttp::field::content_range], "");
 }
 
 TEST_F(StaticFilesTest, HeadHasTheHeadersOfGetWithoutTheBody) {

@@ -27,16 +27,40 @@ struct HttpRequest {
 };
 
 class FileDescriptor;
+struct OpenFile;
 
-// Bytes of a buffer that others (the static-file cache) share: sent without a copy.
-struct SharedBytes {
-  std::shared_ptr<const std::string> data;
-  std::size_t offset = 0;
-  std::size_t length = 0;
+// Bytes of a buffer that others (the static-file cache) share: sent without a copy. A slice
+// never reaches past its buffer, whatever computed its bounds.
+class SharedBytes {
+ public:
+  SharedBytes() = default;
+  // Bytes [offset, offset + length) of data; throws std::out_of_range unless all lie inside it.
+  SharedBytes(std::shared_ptr<const std::string> data, std::size_t offset, std::size_t length);
+
+  const char* data() const;  // the first byte; nullptr when there is no buffer
+  std::size_t size() const { return length_; }
+
+ private:
+  std::shared_ptr<const std::string> data_;
+  std::size_t offset_ = 0;
+  std::size_t length_ = 0;
 };
 
-// Bytes of an open file: the connection hands them to sendfile(2).
-struct FileBytes {
+// Bytes of an open file: the connection hands them to sendfile(2). A slice never reaches past
+// the size the file had when it was opened, so the announced length is one the file can fill.
+class FileBytes {
+ public:
+  // Bytes [offset, offset + length) of file; throws std::out_of_range unless all lie inside it.
+  FileBytes(const OpenFile& file, long long offset, long long length);
+
+  int descriptor() const;                     // the open file
+  long long first() const { return offset; }  // where the slice starts in it
+  long long size() const { return length; }   // bytes not yet sent
+
+ private:
+  // The sender consumes the slice as the kernel moves it, hence the plain names it reads.
+  friend class FileSender;
+
   std::shared_ptr<const FileDescriptor> file;
   long long offset = 0;
   long long length = 0;

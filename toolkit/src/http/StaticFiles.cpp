@@ -2,12 +2,12 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
 
+#include "http/ByteRange.h"
 #include "http/ContentTypes.h"
 #include "http/Gzip.h"
 #include "http/HeaderValues.h"
@@ -70,40 +70,27 @@ bool notModified(const HttpRequest& request, const CachedFile& file) {
   return since && file.mtime <= *since;
 }
 
-// "bytes=a-b", "bytes=a-" or "bytes=-n" against a file of size bytes. Returns false when the
-// header is not a single byte range we understand (the Range is then ignored); sets
-// unsatisfiable when it is one but lies outside the file.
-bool parseRange(const std::string& range, long long size, long long& first, long long& last,
-                bool& unsatisfiable) {
-  unsatisfiable = false;
-  if (range.compare(0, 6, "bytes=") != 0 || range.find(',') != std::string::npos)
-    return false;
-  std::string spec = range.substr(6);
-  std::size_t dash = spec.find('-');
-  if (dash == std::string::npos)
-    return false;
-  std::string a = spec.substr(0, dash), b = spec.substr(dash + 1);
-  auto digits = [](const std::string& s) {
-    return !s.empty() && s.size() < 19 &&
-           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-  };
-  if (a.empty()) {
-    if (!digits(b))
-      return false;
-    long long n = std::stoll(b);
-    first = std::max(0LL, size - n);
-    last = size - 1;
-    unsatisfiable = n == 0 || size == 0;
-    return true;
-  }
-  if (!digits(a) || (!b.empty() && !digits(b)))
-    return false;
-  first = std::stoll(a);
-  last = b.empty() ? size - 1 : std::min(std::stoll(b), size - 1);
-  if (!b.empty() && std::stoll(b) < first)
-    return false;
-  unsatisfiable = first >= size;
-  return true;
+// The part of the file the request asks for: the whole of it unless a Range applies, which it
+// does only while an If-Range sent with it still names this version of the file.
+ByteRange requestedRange(const HttpRequest& request, const CachedFile& file) {
+  const std::string range = request.header("range");
+  if (range.empty())
+    return {};
+  auto ifRange = request.headers.find("if-range");
+  if (ifRange != request.headers.end() &&
+      !ifRangeMatches(ifRange->second, file.etag, file.mtime))
+    return {};
+  return ByteRange::select(range, file.size);
+}
+
+// The slice as the response's body: from memory when the file is kept, else from the file.
+void attachBody(HttpResponse& response, const OpenFile& file, const CachedFile& entry,
+                long long first, long long length) {
+  if (entry.content)
+    response.sharedBody = SharedBytes(entry.content, static_cast<std::size_t>(first),
+                                      static_cast<std::size_t>(length));
+  else
+    response.fileBody = FileBytes(file, first, length);
 }
 
 }  // namespace
@@ -164,32 +151,30 @@ std::shared_ptr<const CachedFile> StaticFiles::describe(const OpenFile& file) {
 HttpResponse StaticFiles::serveBody(const OpenFile& file,
                                     const std::shared_ptr<const CachedFile>& entry,
                                     const HttpRequest& request, HttpResponse response) {
-  long long first = 0, last = entry->size - 1;
-  bool unsatisfiable = false;
-  std::string range = request.header("range");
-  if (!range.empty() && parseRange(range, entry->size, first, last, unsatisfiable)) {
-    if (unsatisfiable) {
-      response.status = 416;
-      response.addHeader("Content-Range", "bytes */" + std::to_string(entry->size));
-      return response;
-    }
+  const ByteRange range = requestedRange(request, *entry);
+  const std::string size = std::to_string(entry->size);
+  if (range.outcome == ByteRange::Outcome::Unsatisfiable) {
+    response.status = 416;
+    response.addHeader("Content-Range", "bytes */" + size);
+    return response;
+  }
+  if (range.outcome == ByteRange::Outcome::Part) {
     response.status = 206;
-    response.addHeader("Content-Range", "bytes " + std::to_string(first) + "-" +
-                                            std::to_string(last) + "/" +
-                                            std::to_string(entry->size));
-  } else if (isCompressibleType(response.contentType) &&
-             acceptsGzip(request.header("accept-encoding"))) {
+    response.addHeader("Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                            std::to_string(range.first + range.length - 1) +
+                                            "/" + size);
+    attachBody(response, file, *entry, range.first, range.length);
+    return response;
+  }
+  if (isCompressibleType(response.contentType) &&
+      acceptsGzip(request.header("accept-encoding"))) {
     std::shared_ptr<const std::string> gzip = compressed(file, entry);
-    response.sharedBody = SharedBytes{gzip, 0, gzip->size()};
+    const std::size_t gzipSize = gzip->size();
+    response.sharedBody = SharedBytes(std::move(gzip), 0, gzipSize);
     response.addHeader("Content-Encoding", "gzip");
     return response;
   }
-  const long long length = last - first + 1;
-  if (entry->content)
-    response.sharedBody = SharedBytes{entry->content, static_cast<std::size_t>(first),
-                                      static_cast<std::size_t>(length)};
-  else
-    response.fileBody = FileBytes{file.descriptor, first, length};
+  attachBody(response, file, *entry, 0, entry->size);
   return response;
 }
 
