@@ -19,8 +19,9 @@ class StaticFiles {
   StaticFiles& operator=(const StaticFiles&) = delete;
 
   // The response to a GET or HEAD for the open file (405 for other methods), typed by the
-  // extension of path: 304 for a matching If-None-Match / If-Modified-Since, 206/416 for a Range,
-  // gzip when accepted and worth it. The body refers to the cache or to the open file.
+  // extension of path: 304 for a matching If-None-Match / If-Modified-Since, 206/416 for a Range
+  // (unless an If-Range names another version), gzip when accepted and worth it. The body
+  // refers to the cache or to the open file.
   HttpResponse serve(const OpenFile& file, const std::string& path, const HttpRequest& request);
 
  private:
