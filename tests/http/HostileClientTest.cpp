@@ -164,6 +164,9 @@ TEST_F(HostileClientTest, OversizedHeadsAreToldApart) {
       {"one long field", "GET / HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(10000, 'y') +
                              "\r\n\r\n"},
       {"many fields", "GET / HTTP/1.1\r\nHost: x\r\n" + manyFields + "\r\n"},
+      {"line and fields, each below the limit",
+       "GET /" + std::string(5000, 'a') + " HTTP/1.1\r\nHost: x\r\nX-Pad: " +
+           std::string(5000, 'y') + "\r\n\r\n"},
   };
   for (const auto& [what, raw] : cases431)
     expectOneResponse(what, raw, 431);
@@ -175,6 +178,10 @@ TEST_F(HostileClientTest, OversizedHeadsAreToldApart) {
       split.sendRaw("TP/1.1\r\nHost: x\r\nX-Pad: " + std::string(10000, 'y') + "\r\n\r\n"), rest);
   ASSERT_EQ(responses.size(), 1u);
   EXPECT_EQ(responses[0].result_int(), 431);
+  expectOneResponse("head just within the limit",
+                    "GET /notes.txt HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(7900, 'y') +
+                        "\r\nConnection: close\r\n\r\n",
+                    200);
   expectOneResponse("body over the limit",
                     "POST /?wtd=x HTTP/1.1\r\nHost: x\r\nContent-Length: 200000\r\n\r\n", 413);
 }

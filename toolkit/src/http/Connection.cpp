@@ -126,8 +126,9 @@ void Connection::readRequest() {
   parseHead();
 }
 
-// The parser's own limit bounds only the part of the head it has not taken in yet, so a client
-// could send small field after small field until the deadline; the whole head is bounded here.
+// The parser's own limit bounds the request line and the fields each, and only the part it has
+// not taken in yet, so a client could send small field after small field until the deadline;
+// the whole head is bounded here.
 void Connection::parseHead() {
   beast::error_code ec;
   const std::size_t used = parser_->put(buffer_.data(), ec);
@@ -135,12 +136,15 @@ void Connection::parseHead() {
   headBytes_ += used;
   if (ec && ec != bhttp::error::need_more)
     return onRead(ec, 0);
+  const std::size_t limit = context_.limits.headerLimitBytes;
   if (parser_->is_header_done()) {
+    if (headBytes_ > limit)
+      return oversizedHead();
     bhttp::async_read(stream_, buffer_, *parser_,
                       beast::bind_front_handler(&Connection::onRead, shared_from_this()));
     return;
   }
-  if (headBytes_ + buffer_.size() >= context_.limits.headerLimitBytes)
+  if (headBytes_ + buffer_.size() >= limit)
     return oversizedHead();
   stream_.async_read_some(buffer_.prepare(kReadBytes),
                           beast::bind_front_handler(&Connection::onHeadBytes, shared_from_this()));

@@ -9,6 +9,7 @@ namespace Wt {
 namespace http {
 
 struct ServerLimits {
+  // The request line and the header fields together: 414 when the line alone is longer, else 431.
   std::size_t headerLimitBytes = 8 * 1024;
   // From the first byte of a request to its last: a client that trickles it in is cut off.
   std::chrono::milliseconds requestDeadline{20000};
