@@ -79,7 +79,7 @@ HttpServer::HttpServer(const ServerOptions& options, const ServerConfig& config,
       handler_(routingConfig(options, config), controller_),
       context_{handler_, accessLog_, limits, config.maxRequestSizeBytes, {}, {false}},
       loops_(makeLoops(threadCount(options, config))),
-      expiryTimer_(*loops_.front()) {}
+      expiryTimer_(expiryLoop_) {}
 
 HttpServer::~HttpServer() { stop(); }
 
@@ -99,6 +99,7 @@ void HttpServer::start() {
   Wt::log("info") << "http: listening on " << bound.address().to_string() << ":" << bound.port();
   listener_->start();
   scheduleExpiry();
+  threads_.emplace_back([this] { expiryLoop_.run(); });
   for (const auto& loop : loops_)
     threads_.emplace_back([&loop = *loop] {
       auto busy = net::make_work_guard(loop);  // a loop without connections waits for some
@@ -121,13 +122,14 @@ void HttpServer::stop() {
     return;
   context_.stopping = true;
   listener_->stop();
-  net::post(*loops_.front(), [this] { expiryTimer_.cancel(); });
+  net::post(expiryLoop_, [this] { expiryTimer_.cancel(); });
   context_.tracker.forEach([](const std::shared_ptr<Connection>& c) { c->closeWhenIdle(); });
   if (!context_.tracker.waitUntilEmpty(std::chrono::steady_clock::now() +
                                        context_.limits.shutdownGrace))
     Wt::log("warning") << "http: connections still open after the grace period; closing them";
   for (const auto& loop : loops_)
     loop->stop();
+  expiryLoop_.stop();
   for (std::thread& t : threads_)
     t.join();
   threads_.clear();

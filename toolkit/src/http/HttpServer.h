@@ -53,8 +53,11 @@ class HttpServer {
   RequestHandler handler_;
   ConnectionContext context_;
   // After context_: handlers still queued when the server stops hold connections, which must
-  // go before the context they refer to. The first loop also runs the listener and the expiry.
+  // go before the context they refer to. The first loop also runs the listener.
   std::vector<std::unique_ptr<boost::asio::io_context>> loops_;
+  // Expiry has a thread of its own: ending thousands of sessions at once and giving their
+  // memory back takes long enough to stall the connections of a loop it ran on.
+  boost::asio::io_context expiryLoop_{1};
   boost::asio::steady_timer expiryTimer_;
   std::shared_ptr<Listener> listener_;
   std::vector<std::thread> threads_;
