@@ -111,20 +111,19 @@ HttpRequest requestFrom(const std::uint8_t* data, std::size_t size) {
 }
 
 void checkBodyBounds(const HttpResponse& response) {
-  if (response.sharedBody) {
-    check(response.sharedBody->data != nullptr);
-    check(response.sharedBody->offset <= response.sharedBody->data->size());
-    check(response.sharedBody->length <=
-          response.sharedBody->data->size() - response.sharedBody->offset);
+  if (response.sharedBody && response.sharedBody->size() > 0) {
+    // Built only inside its buffer; the copy lets AddressSanitizer check that again.
+    const std::string copy(response.sharedBody->data(), response.sharedBody->size());
+    check(copy.size() == response.bodySize());
   }
   if (response.fileBody) {
     struct stat status {};
-    check(::fstat(response.fileBody->file->get(), &status) == 0);
-    check(response.fileBody->offset >= 0 && response.fileBody->length >= 0);
-    check(response.fileBody->offset + response.fileBody->length <= status.st_size);
+    check(::fstat(response.fileBody->descriptor(), &status) == 0);
+    check(response.fileBody->first() >= 0 && response.fileBody->size() >= 0);
+    check(response.fileBody->first() + response.fileBody->size() <= status.st_size);
   }
   if (response.status == 416 || response.status == 304)
-    check(response.bodySize() == 0 || !response.hasExternalBody());
+    check(response.bodySize() == 0);
 }
 
 }  // namespace
