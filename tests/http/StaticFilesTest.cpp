@@ -23,6 +23,11 @@ class StaticFilesTest : public ::testing::Test {
 
 FakeServer* StaticFilesTest::server_ = nullptr;
 
+// Asked for as a browser asks for a file, not a page: a miss is a 404 rather than a page load.
+Response fetchFile(unsigned short port, const std::string& target) {
+  return httpRequest(port, "GET", target, {{"Sec-Fetch-Dest", "image"}});
+}
+
 TEST_F(StaticFilesTest, TargetsThatTryToLeaveTheRootAreRefused) {
   const char* targets[] = {
       "/../secret.txt",         "/../../../../etc/passwd",   "/%2e%2e/secret.txt",
@@ -33,7 +38,7 @@ TEST_F(StaticFilesTest, TargetsThatTryToLeaveTheRootAreRefused) {
       "/sub/",                  "/sub",                      "//etc/passwd",
       "/./notes.txt%2f..%2f..%2fsecret.txt"};
   for (const char* target : targets) {
-    Response r = httpRequest(port(), "GET", target);
+    Response r = fetchFile(port(), target);
     EXPECT_TRUE(r.result_int() == 400 || r.result_int() == 404)
         << target << " -> " << r.result_int();
     EXPECT_EQ(r.body().find("secret"), std::string::npos) << target;
@@ -226,7 +231,7 @@ TEST_F(StaticFilesTest, LinksAreFollowedOnlyWhileTheyStayInside) {
   fs::create_directory_symlink(outside, root / "up");
   EXPECT_EQ(httpRequest(port(), "GET", "/relative.txt").body(), "inner");
   EXPECT_EQ(httpRequest(port(), "GET", "/absolute.txt").body(), "notes");
-  EXPECT_EQ(httpRequest(port(), "GET", "/up/secret.txt").result_int(), 404);
+  EXPECT_EQ(fetchFile(port(), "/up/secret.txt").result_int(), 404);
 
   // Swapped after they were served (and their files kept in memory) to lead outside.
   fs::remove(root / "relative.txt");
@@ -234,7 +239,7 @@ TEST_F(StaticFilesTest, LinksAreFollowedOnlyWhileTheyStayInside) {
   fs::remove(root / "absolute.txt");
   fs::create_symlink(outside / "secret.txt", root / "absolute.txt");
   for (const char* target : {"/relative.txt", "/absolute.txt"}) {
-    Response r = httpRequest(port(), "GET", target);
+    Response r = fetchFile(port(), target);
     EXPECT_EQ(r.result_int(), 404) << target;
     EXPECT_EQ(r.body().find("secret"), std::string::npos) << target;
   }
