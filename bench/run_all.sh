@@ -42,12 +42,13 @@ stop_server() {
 }
 trap stop_server EXIT
 
-# A fresh application server on a free port: sets SERVER_PID and PORT.
+# A fresh application server on a free port: sets SERVER_PID and PORT. Extra arguments go to the
+# server.
 start_server() {
   stop_server
   local log="$OUT/server.log"
   (cd "$SOURCE" && exec "$SERVER_BIN" --docroot docroot --http-address 127.0.0.1 --http-port 0 \
-    --accesslog -) > "$log" 2>&1 &
+    --accesslog - "$@") > "$log" 2>&1 &
   SERVER_PID=$!
   PORT=""
   for _ in $(seq 100); do
@@ -62,11 +63,23 @@ start_server() {
 
 section() { printf '\n== %s\n' "$*"; }
 
+# The rate of new sessions, not the bound on them: a run makes more than the default bound allows.
+unbounded_config() {
+  cat > "$OUT/unbounded.xml" <<'XML'
+<server><application-settings location="*">
+  <session-management><max-num-sessions>10000000</max-num-sessions></session-management>
+</application-settings></server>
+XML
+  echo "$OUT/unbounded.xml"
+}
+
 sessions_and_events() {
   section "new sessions ($CONNECTIONS connections, ${SECONDS_PER_RUN}s; server with its default threads)"
-  start_server
+  local config
+  config=$(unbounded_config)
+  start_server --config "$config"
   "$SESSION_BENCH" sessions "$PORT" "$CONNECTIONS" "$SECONDS_PER_RUN" close
-  start_server
+  start_server --config "$config"
   "$SESSION_BENCH" sessions "$PORT" "$CONNECTIONS" "$SECONDS_PER_RUN" keep
   section "event round trips (one session per connection)"
   start_server
