@@ -1,7 +1,7 @@
 // A server with a trivial application in place of the widget engine, for the connector's tests.
 // Its page shows what the connector told the session; its event replies count the events.
 // Options beyond the server's own (consumed here): --test-request-deadline-ms=N,
-// --test-idle-timeout-ms=N, --test-grace-ms=N.
+// --test-idle-timeout-ms=N, --test-grace-ms=N, --test-max-connections=N.
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -82,6 +82,14 @@ bool takeMs(const std::string& arg, const std::string& name, std::chrono::millis
   return true;
 }
 
+bool takeCount(const std::string& arg, const std::string& name, unsigned& out) {
+  const std::string prefix = "--" + name + "=";
+  if (arg.compare(0, prefix.size(), prefix) != 0)
+    return false;
+  out = static_cast<unsigned>(std::strtoul(arg.c_str() + prefix.size(), nullptr, 10));
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,7 +99,8 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (!takeMs(a, "test-request-deadline-ms", limits.requestDeadline) &&
         !takeMs(a, "test-idle-timeout-ms", limits.idleTimeout) &&
-        !takeMs(a, "test-grace-ms", limits.shutdownGrace))
+        !takeMs(a, "test-grace-ms", limits.shutdownGrace) &&
+        !takeCount(a, "test-max-connections", limits.maxConnections))
       args.push_back(argv[i]);
   }
   args.push_back(nullptr);

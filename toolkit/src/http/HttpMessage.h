@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,10 +58,15 @@ class FileBytes {
   long long first() const { return offset; }  // where the slice starts in it
   long long size() const { return length; }   // bytes not yet sent
 
- private:
-  // The sender consumes the slice as the kernel moves it, hence the plain names it reads.
-  friend class FileSender;
+  // Drops the first n bytes, sent by now; throws std::out_of_range unless 0 <= n <= size().
+  void advance(long long n) {
+    if (n < 0 || n > length)
+      throw std::out_of_range("file bytes advanced past their end");
+    offset += n;
+    length -= n;
+  }
 
+ private:
   std::shared_ptr<const FileDescriptor> file;
   long long offset = 0;
   long long length = 0;
