@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <boost/json.hpp>
 #include <gtest/gtest.h>
 
 #include "PlayColumnHarness.h"
+#include "web/Renderer.h"
 
 namespace apptest {
 namespace {
@@ -193,6 +195,33 @@ TEST(PlaybackTimer, GoesWithTheDelegate)
   column.reset();
 
   EXPECT_EQ((std::vector<std::string>{"icon", "timer", "delegate"}), order);
+}
+
+// Switching tracks stops the player before replacing its source: the reply tells the browser to
+// stop before it hands it the new source, so the new track is not stopped as it loads.
+TEST(PlaybackReply, SwitchStopsTheOldTrackBeforeLoadingTheNewOne)
+{
+  PlayColumnHarness column;
+  Wt::web::Renderer renderer(column.app());
+  column.report(false, 0);
+  column.clickPlay(0);
+  renderer.renderPage("sid", 300);
+
+  column.report(true, 4);
+  column.clickPlay(1);
+  const boost::json::array ops = renderer.renderUpdate();
+
+  const std::string id = column.player()->id();
+  std::vector<std::string> playerOps;
+  for (const auto& value : ops) {
+    const boost::json::array& op = value.as_array();
+    if (op.size() < 3 || op[1] != boost::json::value(id)) continue;
+    if (op[0] == "media") playerOps.push_back("media " + std::string(op[2].as_string()));
+    if (op[0] == "attrs" && op[2].as_object().contains("src"))
+      playerOps.push_back("src " + std::string(op[2].at("src").as_string()));
+  }
+  EXPECT_EQ((std::vector<std::string>{"media stop", "src 2.mp3"}), playerOps)
+      << boost::json::serialize(ops);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <Wt/Test/WTestEnvironment>
 #include <Wt/WApplication>
 #include <Wt/WContainerWidget>
+#include <Wt/WMediaPlayer>
 
 #include "web/Renderer.h"
 
@@ -128,6 +129,42 @@ TEST_F(EngineRenderFixture, InternalPathChangeIsPushedToTheBrowser) {
   const auto ops = update();
   ASSERT_EQ(kinds(ops), std::vector<std::string>{"path"});
   EXPECT_EQ(ops[0].as_array()[1].as_string(), "/help");
+}
+
+// Each command follows the widget changes made before it and precedes those made after it, so
+// that a player stopped before its source changes stops the old source, not the new one.
+TEST_F(EngineRenderFixture, CommandsKeepTheirPlaceAmongWidgetChanges) {
+  auto* box = new WContainerWidget(app.root());
+  auto* player = new WMediaPlayer(WMediaPlayer::Audio, app.root());
+  player->addSource(WMediaPlayer::MP3, WLink("1.mp3"));
+  page();
+  box->setStyleClass("first");
+  player->stop();
+  player->clearSources();
+  player->addSource(WMediaPlayer::MP3, WLink("2.mp3"));
+  app.setTitle("switched");
+  box->setStyleClass("last");
+  const auto ops = update();
+  ASSERT_EQ(kinds(ops), (std::vector<std::string>{"attrs", "media", "attrs", "title", "attrs"}));
+  EXPECT_EQ(ops[0].as_array()[2].at("class").as_string(), "first");
+  EXPECT_EQ(ops[2].as_array()[2].at("src").as_string(), "2.mp3");
+  EXPECT_EQ(ops[4].as_array()[2].at("class").as_string(), "last");
+  EXPECT_TRUE(update().empty());
+}
+
+TEST_F(EngineRenderFixture, WidgetMovedOnEachSideOfACommandEndsWhereItWasPutLast) {
+  auto* left = new WContainerWidget(app.root());
+  auto* right = new WContainerWidget(app.root());
+  auto* item = new WContainerWidget(right);
+  auto* player = new WMediaPlayer(WMediaPlayer::Audio, app.root());
+  page();
+  left->addWidget(item);
+  player->play();
+  right->addWidget(item);
+  const auto ops = update();
+  ASSERT_EQ(kinds(ops), (std::vector<std::string>{"remove", "insert", "media", "remove", "insert"}));
+  EXPECT_EQ(ops[1].as_array()[1].as_string(), left->id());
+  EXPECT_EQ(ops[4].as_array()[1].as_string(), right->id());
 }
 
 #include <cstdio>

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "web/Renderer.h"
 #include "web/SessionScope.h"
 
 #include <Wt/WApplication>
+#include <Wt/WContainerWidget>
 #include <Wt/WTimer>
 
 namespace Wt {
@@ -25,20 +27,52 @@ ApplicationImpl* ApplicationImpl::current() {
 }
 
 void ApplicationImpl::queueMediaCommand(const std::string& elementId, const std::string& command) {
-  ops_.push_back(Op{Op::Media, elementId, command});
+  renderWidgetChanges();
+  pushOp(Op{Op::Media, elementId, command});
 }
 
 void ApplicationImpl::queueTimer(const std::string& timerId, int intervalMs) {
+  renderWidgetChanges();
   // Only the last word on a timer matters within one response.
   dropOps(Op::Timer, &timerId);
   Op op{Op::Timer, timerId, std::string()};
   op.interval = intervalMs;
-  ops_.push_back(op);
+  pushOp(op);
+}
+
+void ApplicationImpl::queueTimerGone(const std::string& timerId) {
+  dropOps(Op::Timer, &timerId);
+  pushOp(Op{Op::Timer, timerId, std::string()});
 }
 
 void ApplicationImpl::queuePathChange(const std::string& internalPath) {
+  renderWidgetChanges();
   dropOps(Op::Path, nullptr);
-  ops_.push_back(Op{Op::Path, internalPath, std::string()});
+  pushOp(Op{Op::Path, internalPath, std::string()});
+}
+
+void ApplicationImpl::markTitleChanged() {
+  renderWidgetChanges();
+  // The title goes as it is when the response is made, at the place of its last change.
+  dropOps(Op::Title, nullptr);
+  pushOp(Op{Op::Title, std::string(), std::string()});
+}
+
+void ApplicationImpl::pushOp(Op op) {
+  op.widgetOpsBefore = widgetOps_.size();
+  ops_.push_back(std::move(op));
+}
+
+void ApplicationImpl::renderWidgetChanges() {
+  // Before the first page everything goes with the page; a render started by a render waits.
+  if (renderingChanges_ || !widgetsChanged_ || !app_.root() || !app_.root()->isRendered())
+    return;
+  struct Rendering {
+    bool& flag;
+    explicit Rendering(bool& f) : flag(f) { flag = true; }
+    ~Rendering() { flag = false; }
+  } rendering(renderingChanges_);
+  Renderer(app_).renderWidgetChanges(widgetOps_);
 }
 
 void ApplicationImpl::browserPathChanged(const std::string& internalPath) {
@@ -76,8 +110,21 @@ std::vector<ApplicationImpl::Op> ApplicationImpl::takeOps() {
 }
 
 bool ApplicationImpl::takeTitleChanged() {
-  const bool changed = titleChanged_;
-  titleChanged_ = false;
+  const bool changed = std::any_of(ops_.begin(), ops_.end(),
+                                   [](const Op& op) { return op.kind == Op::Title; });
+  dropOps(Op::Title, nullptr);
+  return changed;
+}
+
+boost::json::array ApplicationImpl::takeWidgetOps() {
+  boost::json::array ops;
+  ops.swap(widgetOps_);
+  return ops;
+}
+
+bool ApplicationImpl::takeWidgetsChanged() {
+  const bool changed = widgetsChanged_;
+  widgetsChanged_ = false;
   return changed;
 }
 

@@ -1,11 +1,14 @@
 // The parts of an application that only the toolkit sees: the queue of page changes that are no
-// widget's (title, internal path, media commands, timers) and the session's timers.
+// widget's (title, internal path, media commands, timers), kept in order with the widget changes
+// made between them, and the session's timers.
 #ifndef WT_WEB_APPLICATION_IMPL_H_
 #define WT_WEB_APPLICATION_IMPL_H_
 
 #include <map>
 #include <string>
 #include <vector>
+
+#include <boost/json/array.hpp>
 
 #include <Wt/WLink>
 
@@ -26,14 +29,20 @@ class ApplicationImpl {
   //! The current application's, or 0 outside a session.
   static ApplicationImpl* current();
 
-  // Changes the browser applies after the widget changes of the same response, in order.
+  // Commands the browser applies after the widget changes made before them and before those
+  // made after them: a player stopped before its source is replaced stops the old source.
   void queueMediaCommand(const std::string& elementId, const std::string& command);
   //! intervalMs < 0 stops the timer.
   void queueTimer(const std::string& timerId, int intervalMs);
+  //! A timer that goes away stops; from a destructor, so the page is not rendered meanwhile.
+  void queueTimerGone(const std::string& timerId);
   void queuePathChange(const std::string& internalPath);
   //! The browser moved to another internal path (back, forward, a link): emits the change.
   void browserPathChanged(const std::string& internalPath);
-  void markTitleChanged() { titleChanged_ = true; }
+  void markTitleChanged();
+
+  //! A widget of this application changed since its changes were last rendered.
+  void markWidgetsChanged() { widgetsChanged_ = true; }
 
   void registerTimer(WTimer* timer);
   void unregisterTimer(WTimer* timer);
@@ -47,13 +56,20 @@ class ApplicationImpl {
 
   // Consumed by the renderer.
   struct Op {
-    enum Kind { Media, Timer, Path } kind;
+    enum Kind { Media, Timer, Path, Title } kind;
     std::string target;  // element id, timer id or path
     std::string command;
     int interval = -1;
+    //! How many of the rendered widget operations go to the browser before this one.
+    std::size_t widgetOpsBefore = 0;
   };
   std::vector<Op> takeOps();
+  //! Drops a queued title change; true if there was one.
   bool takeTitleChanged();
+  //! Widget changes rendered when a command was queued, in order; see Op::widgetOpsBefore.
+  boost::json::array takeWidgetOps();
+  //! Takes the changed flag: true if a widget may have changed since the last call.
+  bool takeWidgetsChanged();
 
   WApplication& app() { return app_; }
   //! The engine takes over making the application current, request by request.
@@ -62,10 +78,15 @@ class ApplicationImpl {
  private:
   //! Removes the queued operations of that kind (and, when given, that target).
   void dropOps(Op::Kind kind, const std::string* target);
+  //! Renders the widget changes made so far, so that the next command follows them.
+  void renderWidgetChanges();
+  void pushOp(Op op);
 
   WApplication& app_;
   std::vector<Op> ops_;
-  bool titleChanged_ = false;
+  boost::json::array widgetOps_;
+  bool widgetsChanged_ = false;
+  bool renderingChanges_ = false;
   std::map<std::string, WTimer*> timers_;
   std::vector<StyleSheet> styleSheets_;
 };

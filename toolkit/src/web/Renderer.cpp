@@ -124,6 +124,7 @@ std::string Renderer::renderBody() {
   std::string body = renderWidget(app_.root());
   if (app_.domRoot_) body += renderWidget(app_.domRoot_);
   app_.impl().takeTitleChanged();
+  app_.impl().takeWidgetsChanged();
   return body;
 }
 
@@ -153,43 +154,57 @@ std::string Renderer::renderPage(const std::string& sessionId, int keepAliveSeco
   std::string body = renderBody();
   // Application-level operations before the first page are part of the page itself.
   app_.impl().takeOps();
+  app_.impl().takeWidgetOps();
   return renderHead(sessionId, keepAliveSeconds) + "<body>" + body + "</body></html>";
 }
 
-void Renderer::appendApplicationOps(boost::json::array& ops) {
-  ApplicationImpl& impl = app_.impl();
-  if (impl.takeTitleChanged()) ops.push_back(boost::json::array{"title", app_.title().toUTF8()});
-  for (const ApplicationImpl::Op& op : impl.takeOps()) {
-    switch (op.kind) {
-      case ApplicationImpl::Op::Media:
-        ops.push_back(boost::json::array{"media", op.target, op.command});
-        break;
-      case ApplicationImpl::Op::Timer:
-        if (op.interval >= 0)
-          ops.push_back(boost::json::array{"timer", op.target, op.interval});
-        else
-          ops.push_back(boost::json::array{"timer", op.target, nullptr});
-        break;
-      case ApplicationImpl::Op::Path:
-        ops.push_back(boost::json::array{"path", op.target});
-        break;
-    }
+void Renderer::appendApplicationOp(const ApplicationImpl::Op& op, boost::json::array& ops) {
+  switch (op.kind) {
+    case ApplicationImpl::Op::Media:
+      ops.push_back(boost::json::array{"media", op.target, op.command});
+      break;
+    case ApplicationImpl::Op::Timer:
+      if (op.interval >= 0)
+        ops.push_back(boost::json::array{"timer", op.target, op.interval});
+      else
+        ops.push_back(boost::json::array{"timer", op.target, nullptr});
+      break;
+    case ApplicationImpl::Op::Path:
+      ops.push_back(boost::json::array{"path", op.target});
+      break;
+    case ApplicationImpl::Op::Title:
+      ops.push_back(boost::json::array{"title", app_.title().toUTF8()});
+      break;
   }
 }
 
+void Renderer::renderWidgetChanges(boost::json::array& ops) {
+  app_.impl().takeWidgetsChanged();
+  boost::json::array changes;
+  updateWidget(app_.root(), changes);
+  if (app_.domRoot_) updateWidget(app_.domRoot_, changes);
+  // Removals first: an element moved elsewhere is inserted anew, and removing it after that
+  // would remove the new one.
+  for (auto& op : changes)
+    if (op.as_array()[0].as_string() == "remove") ops.push_back(op);
+  for (auto& op : changes)
+    if (op.as_array()[0].as_string() != "remove") ops.push_back(op);
+}
+
 boost::json::array Renderer::renderUpdate() {
+  ApplicationImpl& impl = app_.impl();
+  // Each command follows the widget changes made before it; the rest came after the last one.
+  boost::json::array widgetOps = impl.takeWidgetOps();
   boost::json::array ops;
-  updateWidget(app_.root(), ops);
-  if (app_.domRoot_) updateWidget(app_.domRoot_, ops);
-  // Removals first: an element moved elsewhere in this response is inserted anew, and removing
-  // it after that would remove the new one.
-  boost::json::array ordered;
-  for (auto& op : ops)
-    if (op.as_array()[0].as_string() == "remove") ordered.push_back(op);
-  for (auto& op : ops)
-    if (op.as_array()[0].as_string() != "remove") ordered.push_back(op);
-  appendApplicationOps(ordered);
-  return ordered;
+  std::size_t sent = 0;
+  for (const ApplicationImpl::Op& op : impl.takeOps()) {
+    for (; sent < op.widgetOpsBefore && sent < widgetOps.size(); ++sent)
+      ops.push_back(std::move(widgetOps[sent]));
+    appendApplicationOp(op, ops);
+  }
+  for (; sent < widgetOps.size(); ++sent) ops.push_back(std::move(widgetOps[sent]));
+  renderWidgetChanges(ops);
+  return ops;
 }
 
 std::string Renderer::renderUpdateReply() {

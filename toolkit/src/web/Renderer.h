@@ -7,6 +7,8 @@
 
 #include <boost/json/array.hpp>
 
+#include "web/ApplicationImpl.h"
+
 namespace Wt {
 class WApplication;
 class WWidget;
@@ -27,6 +29,8 @@ class Renderer {
 
   //! The changes since the last render, as the protocol's list of operations.
   boost::json::array renderUpdate();
+  //! Appends the operations for the widget changes made so far, and marks them sent.
+  void renderWidgetChanges(boost::json::array& ops);
   //! renderUpdate() as the reply text {"ops":[...]}.
   std::string renderUpdateReply();
 
@@ -42,7 +46,7 @@ class Renderer {
   static void updateWidget(WWidget* widget, boost::json::array& ops);
   static void updateChildren(WWidget* widget, boost::json::array& ops);
   static boost::json::object attributesOf(const DomElement& element);
-  void appendApplicationOps(boost::json::array& ops);
+  void appendApplicationOp(const ApplicationImpl::Op& op, boost::json::array& ops);
 };
 
 }  // namespace web

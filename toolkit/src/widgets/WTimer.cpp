@@ -14,7 +14,7 @@ WTimer::WTimer(WObject* parent)
 
 WTimer::~WTimer() {
   if (!impl_) return;
-  if (active_) impl_->queueTimer(id(), -1);
+  if (active_) impl_->queueTimerGone(id());
   impl_->unregisterTimer(this);
 }
 

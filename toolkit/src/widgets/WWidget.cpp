@@ -5,6 +5,7 @@
 
 #include <Wt/WContainerWidget>
 
+#include "web/ApplicationImpl.h"
 #include "web/DomElement.h"
 
 namespace Wt {
@@ -246,7 +247,12 @@ void WWidget::fillExtraAttributes(web::DomElement& element) const {
   }
 }
 
-void WWidget::repaint(int flags) { repaintFlags_ |= static_cast<unsigned char>(flags); }
+void WWidget::repaint(int flags) {
+  repaintFlags_ |= static_cast<unsigned char>(flags);
+  // Only what the browser has can change for it; a new widget goes with its parent's change.
+  if (rendered_)
+    if (web::ApplicationImpl* impl = web::ApplicationImpl::current()) impl->markWidgetsChanged();
+}
 
 void WWidget::setClientMediaState(bool, int) {}
 
