@@ -149,7 +149,8 @@ TEST(CoreLogger, FreeLogUsesTheSessionOfThisThreadElseTheServerLogger) {
   sessionLogger.setStream(sessionOut);
   Wt::core::serverLogger().setStream(serverOut);
   {
-    Wt::core::SessionLogScope scope(sessionLogger, "/ s1");
+    const Wt::core::SessionContext session(nullptr, nullptr, nullptr, "/ s1", sessionLogger);
+    Wt::core::SessionContext::Scope scope(session);
     Wt::log("info") << "in session";
   }
   Wt::log("info") << "outside";

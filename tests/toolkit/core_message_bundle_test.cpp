@@ -15,7 +15,6 @@
 #include <Wt/WString>
 
 #include "core/CurrentSession.h"
-#include "core/Localization.h"
 
 namespace {
 
@@ -153,7 +152,8 @@ TEST_F(MessageBundle, UnparsableFileIsLoggedAndWhatWasReadIsKept) {
   std::ostringstream logged;
   Wt::WLogger logger;
   logger.setStream(logged);
-  Wt::core::SessionLogScope logScope(logger, "");
+  const Wt::core::SessionContext session(nullptr, nullptr, nullptr, "", logger);
+  Wt::core::SessionContext::Scope scope(session);
   WMessageResourceBundle bundle;
   bundle.use(path("s"));
 
@@ -170,11 +170,8 @@ TEST_F(MessageBundle, TrResolvesLazilyThroughTheThreadsLocalization) {
   WMessageResourceBundle bundle;
   bundle.use(path("s"));
   Wt::WLocale locale("en");
-  Wt::core::LocalizationScope scope(
-      [&](const std::string& key, std::string& result) {
-        return bundle.resolveKey(locale, key, result);
-      },
-      &locale);
+  const Wt::core::SessionContext session(nullptr, &bundle, &locale, "");
+  Wt::core::SessionContext::Scope scope(session);
 
   Wt::WString greeting = Wt::WString::tr("greet").arg("Ala");
   EXPECT_EQ(greeting.toUTF8(), "Hello Ala");

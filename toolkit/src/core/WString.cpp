@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "core/Localization.h"
+#include "core/CurrentSession.h"
 #include "core/Utf8.h"
 
 namespace Wt {
@@ -17,7 +17,8 @@ std::string toUtf8(const std::string& value, CharEncoding encoding) {
 
 std::string lookUp(const std::string& key) {
   std::string result;
-  if (core::resolveKey(key, result)) return result;
+  const core::SessionContext* session = core::SessionContext::current();
+  if (session && session->resolveKey(key, result)) return result;
   return "??" + key + "??";
 }
 

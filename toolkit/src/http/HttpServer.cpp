@@ -11,7 +11,6 @@
 
 #include "http/Connection.h"
 #include "http/Listener.h"
-#include "web/ServerSettings.h"
 
 namespace net = boost::asio;
 
@@ -32,9 +31,8 @@ std::string absoluteResourcesUrl(const ServerConfig& config, const std::string& 
 }
 
 RoutingConfig routingConfig(const ServerOptions& options, const ServerConfig& config) {
-  // Pages link the toolkit's resources where the connector serves them.
-  web::setResourcesUrl(config.property("resourcesURL", "resources/"));
   RoutingConfig r;
+  r.pageResourcesUrl = config.property("resourcesURL", "resources/");
   r.docRoot = options.docRoot;
   r.staticPaths = options.staticPaths;
   r.resourcesDir = WT_RESOURCES_DIR;

@@ -181,6 +181,7 @@ HttpResponse RequestHandler::startSession(const HttpRequest& request, const std:
   env.userAgent = request.header("user-agent");
   env.headers = request.headers;
   env.keepAliveSeconds = config_.keepAliveSeconds;
+  env.resourcesUrl = config_.pageResourcesUrl;
   std::optional<std::string> page;
   try {
     page = controller_.createSession(std::move(env));

@@ -23,6 +23,7 @@ struct RoutingConfig {
   std::vector<std::string> staticPaths;  // URL prefixes; empty: any existing file is static
   std::filesystem::path resourcesDir;    // the toolkit's own resources
   std::string resourcesUrl = "/resources/";  // absolute URL path, ending with "/"
+  std::string pageResourcesUrl = "resources/";  // as configured: what pages link
   std::string deployPath = "/";          // starts and ends with "/"
   int keepAliveSeconds = 300;
 };

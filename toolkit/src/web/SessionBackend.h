@@ -21,6 +21,7 @@ struct EnvironmentData {
   std::string userAgent;
   std::map<std::string, std::string> headers;  // lower-case names
   int keepAliveSeconds = 300;  // half the session timeout
+  std::string resourcesUrl = "resources/";  // as configured; pages link the toolkit's files here
 };
 
 class SessionBackend {

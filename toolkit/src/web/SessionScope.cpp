@@ -1,42 +1,15 @@
 #include "web/SessionScope.h"
-#include "core/ScopeChain.h"
 
 #include <Wt/WApplication>
-
-#include "core/CurrentSession.h"
-#include "core/Localization.h"
-#include "core/ServerLog.h"
 
 namespace Wt {
 namespace web {
 
-namespace {
-thread_local SessionScope* innermostScope = nullptr;
-
-std::string sessionField(const WApplication& app) {
-  return app.environment().deploymentPath() + " " + app.environment().sessionId();
-}
-}  // namespace
-
-SessionScope::SessionScope(WApplication& app) : app_(app), previous_(innermostScope) {
-  innermostScope = this;
-  WApplication* target = &app;
-  localization_ = std::make_unique<core::LocalizationScope>(
-      [target](const std::string& key, std::string& result) {
-        return target->resolveKey(key, result);
-      },
-      &app.locale_);
-  log_ = std::make_unique<core::SessionLogScope>(core::serverLogger(), sessionField(app));
-}
-
-SessionScope::~SessionScope() {
-  log_.reset();
-  localization_.reset();
-  core::unlinkScope(innermostScope, this, &SessionScope::previous_);
-}
+SessionScope::SessionScope(WApplication& app) : scope_(app.sessionContext()) {}
 
 WApplication* SessionScope::currentApplication() {
-  return innermostScope ? &innermostScope->app_ : nullptr;
+  const core::SessionContext* context = core::SessionContext::current();
+  return context ? context->application() : nullptr;
 }
 
 }  // namespace web

@@ -1,23 +1,18 @@
-// Makes one application the current one on this thread: WApplication::instance(), the
-// resolution of localized texts and the session field of log entries. Scopes nest.
+// Makes one application's session context current on this thread: WApplication::instance(),
+// the resolution of localized texts and the session field of log entries. Scopes nest.
 #ifndef WT_WEB_SESSION_SCOPE_H_
 #define WT_WEB_SESSION_SCOPE_H_
 
-#include <memory>
+#include "core/CurrentSession.h"
 
 namespace Wt {
 class WApplication;
-namespace core {
-class LocalizationScope;
-class SessionLogScope;
-}  // namespace core
 
 namespace web {
 
 class SessionScope {
  public:
   explicit SessionScope(WApplication& app);
-  ~SessionScope();
 
   SessionScope(const SessionScope&) = delete;
   SessionScope& operator=(const SessionScope&) = delete;
@@ -25,10 +20,7 @@ class SessionScope {
   static WApplication* currentApplication();
 
  private:
-  WApplication& app_;
-  SessionScope* previous_;
-  std::unique_ptr<core::LocalizationScope> localization_;
-  std::unique_ptr<core::SessionLogScope> log_;
+  core::SessionContext::Scope scope_;
 };
 
 }  // namespace web

@@ -7,9 +7,8 @@
 #include <Wt/WException>
 #include <Wt/WLoadingIndicator>
 
-#include "core/ServerLog.h"
+#include "core/CurrentSession.h"
 #include "web/ApplicationImpl.h"
-#include "web/ServerSettings.h"
 #include "web/SessionScope.h"
 
 namespace Wt {
@@ -19,6 +18,13 @@ namespace {
 std::string normalisedPath(const std::string& path) {
   return web::ApplicationImpl::cleanInternalPath(path);
 }
+
+std::string logField(const WEnvironment& environment) {
+  return environment.deploymentPath() + " " + environment.sessionId();
+}
+
+// Where the connector serves the toolkit's resources unless configured otherwise.
+const char kDefaultResourcesUrl[] = "resources/";
 }  // namespace
 
 WApplication::WApplication(const WEnvironment& environment)
@@ -26,6 +32,9 @@ WApplication::WApplication(const WEnvironment& environment)
       environment_(environment),
       impl_(std::make_unique<web::ApplicationImpl>(*this)),
       bundle_(std::make_unique<WMessageResourceBundle>()),
+      // Keeps only the address of the locale, which is built below.
+      sessionContext_(std::make_unique<core::SessionContext>(this, bundle_.get(), &locale_,
+                                                             logField(environment))),
       cssTheme_("default"),
       locale_(environment.locale()),
       internalPath_(environment.internalPath()),
@@ -66,7 +75,10 @@ void WApplication::useStyleSheet(const WLink& link, const std::string& media) {
   if (!known) sheets.push_back(web::ApplicationImpl::StyleSheet{link, media});
 }
 
-std::string WApplication::relativeResourcesUrl() { return web::resourcesUrl(); }
+std::string WApplication::relativeResourcesUrl() {
+  const WApplication* app = instance();
+  return app ? app->environment().resourcesUrl() : kDefaultResourcesUrl;
+}
 
 std::string WApplication::resourcesUrl() { return relativeResourcesUrl(); }
 
@@ -82,10 +94,6 @@ void WApplication::refresh() {
   if (title_.refresh()) impl_->markTitleChanged();
   if (root_) root_->refresh();
   if (domRoot_) domRoot_->refresh();
-}
-
-bool WApplication::resolveKey(const std::string& key, std::string& result) {
-  return bundle_->resolveKey(locale_, key, result);
 }
 
 std::string WApplication::internalPath() const { return normalisedPath(internalPath_); }
@@ -129,8 +137,7 @@ void WApplication::setLoadingIndicator(WLoadingIndicator* indicator) {
 }
 
 WLogEntry WApplication::log(const std::string& type) const {
-  return core::serverLogger().entry(
-      type, environment_.deploymentPath() + " " + environment_.sessionId());
+  return sessionContext_->log(type);
 }
 
 void WApplication::quit() { quited_ = true; }

@@ -15,6 +15,11 @@ std::string lowerCase(const std::string& name) {
   for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return lower;
 }
+
+std::string folderUrl(const std::string& url) {
+  if (url.empty()) return "resources/";
+  return url.back() == '/' ? url : url + '/';
+}
 }  // namespace
 
 WEnvironment::WEnvironment() = default;
@@ -30,7 +35,8 @@ WEnvironment::WEnvironment(const web::EnvironmentData& data)
       userAgent_(data.userAgent),
       clientAddress_(data.clientAddress),
       headers_(data.headers),
-      keepAliveSeconds_(data.keepAliveSeconds) {}
+      keepAliveSeconds_(data.keepAliveSeconds),
+      resourcesUrl_(folderUrl(data.resourcesUrl)) {}
 
 WEnvironment::~WEnvironment() = default;
 
