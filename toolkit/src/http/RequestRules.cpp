@@ -25,8 +25,29 @@ bool hasField(const HttpRequest& request, const std::string& name) {
   return request.headers.count(name) > 0;
 }
 
+// What nearly every client sends: a name or IPv4 address made of letters, digits, dots and
+// dashes, with an optional port. Each such value is a valid authority, so the full parse below is
+// skipped on the way of every request.
+bool isPlainHostAndPort(const std::string& value) {
+  const std::size_t colon = value.find(':');
+  const std::size_t hostEnd = colon == std::string::npos ? value.size() : colon;
+  if (hostEnd == 0)
+    return false;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(value[i]);
+    const bool digit = c >= '0' && c <= '9';
+    const bool nameChar = digit || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
+                          c == '-';
+    if (i < hostEnd ? !nameChar : (i > hostEnd && !digit))
+      return false;
+  }
+  return true;
+}
+
 // RFC 9110 7.2: uri-host [ ":" port ]; userinfo belongs to no Host value.
 bool isValidHost(const std::string& value) {
+  if (isPlainHostAndPort(value))
+    return true;
   boost::system::result<boost::urls::authority_view> authority =
       boost::urls::parse_authority(value);
   return authority && !authority->has_userinfo() && !authority->encoded_host().empty();
@@ -40,7 +61,7 @@ std::optional<HttpResponse> checkHost(const HttpRequest& request) {
       return plainResponse(400, "Bad Request: no Host");
     return std::nullopt;
   }
-  if (!isValidHost(request.header("host")))
+  if (!isValidHost(request.headers.find("host")->second))
     return plainResponse(400, "Bad Request: invalid Host");
   return std::nullopt;
 }
