@@ -16,6 +16,7 @@
 #include <Wt/WStackedWidget>
 
 #include "core/ServerLog.h"
+#include "web/SessionScope.h"
 #include "web/WebSession.h"
 
 using namespace Wt;
@@ -85,6 +86,38 @@ TEST_F(EngineSessionFixture, EventsForHiddenOrUnknownWidgetsAreIgnored) {
   click(app->hidden->id());
   click("no-such-widget");
   EXPECT_EQ(app->clicks, 0);
+}
+
+// A browser-facing signal is found by its owner's id and its name from its first connection
+// until its owner dies, under the id the owner has now.
+TEST_F(EngineSessionFixture, ClickNamesFollowTheWidgetsIdAndEndWithIt) {
+  const std::string oldId = app->button->id();
+  WContainerWidget* late = nullptr;
+  {
+    web::SessionScope scope(*app);  // as the application's own code would do it
+    app->button->setId("renamed");
+    late = new WContainerWidget(app->root());
+  }
+  const std::string lateId = late->id();
+  click(oldId);
+  EXPECT_EQ(app->clicks, 0);
+  click("renamed");
+  EXPECT_EQ(app->clicks, 1);
+
+  EXPECT_EQ(click(lateId), "{\"ops\":[]}");  // nobody listens yet: an unknown name, a no-op
+  {
+    web::SessionScope scope(*app);
+    late->clicked().connect(app, &CounterApp::count);
+  }
+  click(lateId);
+  EXPECT_EQ(app->clicks, 2);
+
+  {
+    web::SessionScope scope(*app);
+    delete late;
+  }
+  click(lateId);
+  EXPECT_EQ(app->clicks, 2);
 }
 
 TEST_F(EngineSessionFixture, BrowserPathChangeEmitsOnceAndIsNotEchoed) {

@@ -18,6 +18,7 @@
 #include <Wt/WTimer>
 
 #include "web/ApplicationImpl.h"
+#include "web/EventDispatcher.h"
 #include "web/Renderer.h"
 
 using namespace Wt;
@@ -92,8 +93,10 @@ TEST_F(ModelsSessionFixture, PlayerSourcesAndTheRenderedElement) {
   EXPECT_NE(update.find("\"src\":\"2.mp3\""), std::string::npos);
   EXPECT_NE(update.find("\"data-wt-ended\":\"1\""), std::string::npos);
 
-  player->handleClientSignal("ended");
-  player->handleClientSignal("something else");
+  const std::string events = "{\"events\":[{\"t\":\"signal\",\"id\":\"" + player->id() +
+                             "\",\"n\":\"ended\"},{\"t\":\"signal\",\"id\":\"" +
+                             player->id() + "\",\"n\":\"something else\"}]}";
+  web::EventDispatcher(app).dispatch(boost::json::parse(events).as_object());
   EXPECT_EQ(ended, 1);
 }
 

@@ -35,7 +35,9 @@ void setSize(WWidget* widget, int width, int height) {
 
 }  // namespace
 
-WTableView::WTableView(WContainerWidget* parent) : WAbstractItemView(parent) {
+WTableView::WTableView(WContainerWidget* parent)
+    : WAbstractItemView(parent), viewportReported_(this, "viewport") {
+  viewportReported_.connect(this, &WTableView::setClientViewport);
   setSelectable(false);
   header_ = new TableViewStrip(-1, headerHeightPx());
   header_->setStyleClass("Wt-tv-header");

@@ -7,10 +7,64 @@
 
 #include <Wt/WApplication>
 #include <Wt/WContainerWidget>
+#include <Wt/WSignal>
 #include <Wt/WTimer>
 
 namespace Wt {
+
+// Out of line here: reaching the map takes the engine, which the public header does not see.
+EventSignalBase::~EventSignalBase() {
+  if (exposedIn_) exposedIn_->forgetSignal(*this);
+}
+
+void EventSignalBase::firstConnected() {
+  if (exposedIn_ || !owner_) return;
+  if (web::ApplicationImpl* impl = web::ApplicationImpl::current()) impl->exposeSignal(*this);
+}
+
 namespace web {
+
+namespace {
+
+std::string exposedName(const EventSignalBase& signal) {
+  return signal.owner()->id() + "." + signal.name();
+}
+
+}  // namespace
+
+ApplicationImpl::~ApplicationImpl() {
+  // Objects that outlive the application must not reach back into it.
+  for (auto& entry : signals_) entry.second->exposedIn_ = nullptr;
+}
+
+void ApplicationImpl::exposeSignal(EventSignalBase& signal) {
+  signal.exposedAs_ = exposedName(signal);
+  signal.exposedIn_ = this;
+  signals_[signal.exposedAs_] = &signal;
+}
+
+void ApplicationImpl::forgetSignal(EventSignalBase& signal) {
+  auto it = signals_.find(signal.exposedAs_);
+  if (it != signals_.end() && it->second == &signal) signals_.erase(it);
+  signal.exposedIn_ = nullptr;
+}
+
+void ApplicationImpl::ownerRenamed(const WObject& owner) {
+  std::vector<EventSignalBase*> renamed;
+  for (auto it = signals_.begin(); it != signals_.end();)
+    if (it->second->owner() == &owner) {
+      renamed.push_back(it->second);
+      it = signals_.erase(it);
+    } else {
+      ++it;
+    }
+  for (EventSignalBase* signal : renamed) exposeSignal(*signal);
+}
+
+EventSignalBase* ApplicationImpl::findSignal(const std::string& name) const {
+  auto it = signals_.find(name);
+  return it == signals_.end() ? nullptr : it->second;
+}
 
 ApplicationImpl& ApplicationImpl::of(WApplication& app) { return app.impl(); }
 

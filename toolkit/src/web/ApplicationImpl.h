@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/json/array.hpp>
@@ -13,7 +14,9 @@
 #include <Wt/WLink>
 
 namespace Wt {
+class EventSignalBase;
 class WApplication;
+class WObject;
 class WTimer;
 
 namespace web {
@@ -21,6 +24,9 @@ namespace web {
 class ApplicationImpl {
  public:
   explicit ApplicationImpl(WApplication& app) : app_(app) {}
+  ~ApplicationImpl();
+  ApplicationImpl(const ApplicationImpl&) = delete;
+  ApplicationImpl& operator=(const ApplicationImpl&) = delete;
 
   static ApplicationImpl& of(WApplication& app);
   //! The path as an application keeps it: starting with "/", each run of "/" made one. An
@@ -43,6 +49,14 @@ class ApplicationImpl {
 
   //! A widget of this application changed since its changes were last rendered.
   void markWidgetsChanged() { widgetsChanged_ = true; }
+
+  // The signals the browser can trigger, by "<owner id>.<signal name>".
+  void exposeSignal(EventSignalBase& signal);
+  void forgetSignal(EventSignalBase& signal);
+  //! The owner's id changed: its signals are found under the new one.
+  void ownerRenamed(const WObject& owner);
+  //! The exposed signal of that name, or 0.
+  EventSignalBase* findSignal(const std::string& name) const;
 
   void registerTimer(WTimer* timer);
   void unregisterTimer(WTimer* timer);
@@ -88,6 +102,7 @@ class ApplicationImpl {
   bool widgetsChanged_ = false;
   bool renderingChanges_ = false;
   std::map<std::string, WTimer*> timers_;
+  std::unordered_map<std::string, EventSignalBase*> signals_;
   std::vector<StyleSheet> styleSheets_;
 };
 

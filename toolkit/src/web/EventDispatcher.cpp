@@ -21,14 +21,6 @@ namespace web {
 
 namespace {
 
-WWidget* findIn(WWidget* widget, const std::string& id) {
-  if (!widget) return nullptr;
-  if (widget->id() == id) return widget;
-  for (WWidget* child : widget->childWidgets())
-    if (WWidget* found = findIn(child, id)) return found;
-  return nullptr;
-}
-
 std::string stringField(const boost::json::object& o, const char* name) {
   const boost::json::value* v = o.if_contains(name);
   return (v && v->is_string()) ? std::string(v->as_string()) : std::string();
@@ -108,42 +100,45 @@ void EventDispatcher::dispatch(const boost::json::object& message) {
     for (const auto& event : events->as_array()) dispatchEvent(event.as_object());
 }
 
-WWidget* EventDispatcher::findWidget(const std::string& id) const {
-  if (WWidget* found = findIn(app_.root(), id)) return found;
-  return findIn(app_.domRoot_, id);
-}
-
 void EventDispatcher::applyMediaStates(const boost::json::object& media) {
   for (const auto& entry : media) {
-    WWidget* widget = findWidget(std::string(entry.key()));
-    if (!widget) continue;
     const auto& state = entry.value().as_array();
     const int readyState = std::clamp(wholeNumber(state[1], "a media readyState"), 0, 4);
-    widget->setClientMediaState(state[0].as_bool(), readyState);
+    deliver(std::string(entry.key()) + ".state",
+            {state[0].as_bool() ? "1" : "0", std::to_string(readyState)}, Reach::AnyOwner);
   }
 }
 
 void EventDispatcher::dispatchEvent(const boost::json::object& event) {
   const std::string type = stringField(event, "t");
   const std::string id = stringField(event, "id");
-  if (type == "click") {
-    auto* widget = dynamic_cast<WInteractWidget*>(findWidget(id));
-    if (widget && widget->isVisible()) widget->clicked().emit(WMouseEvent());
-  } else if (type == "signal") {
-    WWidget* widget = findWidget(id);
-    if (widget && widget->isVisible()) widget->handleClientSignal(stringField(event, "n"));
-  } else if (type == "timer") {
-    WTimer* timer = app_.impl().findTimer(id);
-    if (timer && timer->isActive()) timer->timeout().emit(WMouseEvent());
-  } else if (type == "path") {
+  if (type == "path") {
     app_.impl().browserPathChanged(stringField(event, "p"));
-  } else if (type == "scroll") {
-    WWidget* widget = findWidget(id);
-    if (widget) widget->setClientViewport(pixelField(event, "top"), pixelField(event, "height"));
   } else if (type == "close") {
     closeRequested_ = true;
+  } else if (type == "click") {
+    deliver(id + ".click", {}, Reach::VisibleOwner);
+  } else if (type == "signal") {
+    deliver(id + "." + stringField(event, "n"), {}, Reach::VisibleOwner);
+  } else if (type == "timer") {
+    deliver(id + ".timeout", {}, Reach::AnyOwner);
+  } else if (type == "scroll") {
+    deliver(id + ".viewport",
+            {std::to_string(pixelField(event, "top")), std::to_string(pixelField(event, "height"))},
+            Reach::AnyOwner);
   }
   // "keepalive" and unknown types need nothing: the request itself kept the session alive.
+}
+
+void EventDispatcher::deliver(const std::string& name, const std::vector<std::string>& args,
+                              Reach reach) {
+  EventSignalBase* signal = app_.impl().findSignal(name);
+  if (!signal) return;
+  WObject* owner = signal->owner();
+  if (auto* timer = dynamic_cast<WTimer*>(owner); timer && !timer->isActive()) return;
+  if (auto* widget = dynamic_cast<WWidget*>(owner))
+    if (reach == Reach::VisibleOwner && !widget->isVisible()) return;
+  signal->emitFromBrowser(args);
 }
 
 }  // namespace web

@@ -1,9 +1,11 @@
-// Decodes one event request of the browser and delivers its events to the session's widgets,
-// in order. Events for widgets that are gone or hidden are ignored.
+// Decodes one event request of the browser and delivers its events, in order, each to the
+// signal it names ("<owner id>.<signal name>") with one lookup in the application's map of
+// exposed signals. Events for signals that are gone, or whose widget is hidden, are ignored.
 #ifndef WT_WEB_EVENT_DISPATCHER_H_
 #define WT_WEB_EVENT_DISPATCHER_H_
 
 #include <string>
+#include <vector>
 
 #include <boost/json/object.hpp>
 
@@ -24,15 +26,17 @@ class EventDispatcher {
 
   bool closeRequested() const { return closeRequested_; }
 
-  //! The attached widget with that DOM id, or 0.
-  WWidget* findWidget(const std::string& id) const;
-
  private:
+  // An event for a signal: a user's action reaches only a widget the user can see, while a
+  // report of the browser's state (media, viewport, timer) reaches its owner regardless.
+  enum class Reach { VisibleOwner, AnyOwner };
+
   WApplication& app_;
   bool closeRequested_ = false;
 
   void applyMediaStates(const boost::json::object& media);
   void dispatchEvent(const boost::json::object& event);
+  void deliver(const std::string& name, const std::vector<std::string>& args, Reach reach);
 };
 
 }  // namespace web

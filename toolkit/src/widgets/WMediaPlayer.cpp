@@ -8,7 +8,11 @@
 namespace Wt {
 
 WMediaPlayer::WMediaPlayer(MediaType mediaType, WContainerWidget* parent)
-    : WWidget(parent), mediaType_(mediaType), ended_(this, "ended") {
+    : WWidget(parent),
+      mediaType_(mediaType),
+      ended_(this, "ended"),
+      stateReported_(this, "state") {
+  stateReported_.connect(this, &WMediaPlayer::setClientMediaState);
   // The browser reports the end only to a server that listens.
   ended_.setConnectHook([this] { repaint(RepaintAttributes); });
 }
@@ -68,10 +72,6 @@ void WMediaPlayer::sendCommand(const std::string& command) {
 void WMediaPlayer::setClientMediaState(bool paused, int readyState) {
   playing_ = !paused;
   readyState_ = static_cast<ReadyState>(std::clamp(readyState, 0, 4));
-}
-
-void WMediaPlayer::handleClientSignal(const std::string& name) {
-  if (name == "ended") ended_.emit();
 }
 
 void WMediaPlayer::fillDomElement(web::DomElement& element) {

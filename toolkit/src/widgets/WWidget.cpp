@@ -57,6 +57,7 @@ const std::string WWidget::id() const {
 void WWidget::setId(const std::string& id) {
   extras().customId = id;
   repaint(RepaintAttributes);
+  if (web::ApplicationImpl* impl = web::ApplicationImpl::current()) impl->ownerRenamed(*this);
 }
 
 void WWidget::setStyleClass(const WString& styleClass) {
@@ -253,12 +254,6 @@ void WWidget::repaint(int flags) {
   if (rendered_)
     if (web::ApplicationImpl* impl = web::ApplicationImpl::current()) impl->markWidgetsChanged();
 }
-
-void WWidget::setClientMediaState(bool, int) {}
-
-void WWidget::handleClientSignal(const std::string&) {}
-
-void WWidget::setClientViewport(int, int) {}
 
 void WWidget::addChildWidget(WWidget* child, int index) {
   if (!child || child == this) return;
