@@ -1,7 +1,6 @@
 #include "http/RequestHandler.h"
 
 #include <chrono>
-#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -127,46 +126,28 @@ RequestHandler::RequestHandler(RoutingConfig config, WebController& controller)
       docRoot_(config_.docRoot),
       resourcesRoot_(config_.resourcesDir) {}
 
-RequestHandler::Routed RequestHandler::dispatch(HttpRequest request) {
+HttpResponse RequestHandler::handle(const HttpRequest& request) {
   if (std::optional<HttpResponse> refusal = checkRequestRules(request))
-    return std::move(*refusal);
+    return *refusal;
   std::optional<RequestTarget> target = parseRequestTarget(request.target);
   if (!target)
     return plainResponse(400, "Bad Request");
-  std::variant<HttpResponse, SessionCall> routed;
+  HttpResponse response;
   try {
-    routed = route(request, *target);
+    response = route(request, *target);
   } catch (const std::exception& e) {
     Wt::log("error") << "http: " << request.method << " " << target->path << ": " << e.what();
-    routed = plainResponse(500, "Internal Server Error");
+    response = plainResponse(500, "Internal Server Error");
   }
-  if (auto* response = std::get_if<HttpResponse>(&routed)) {
-    compressIfAccepted(*response, request);
-    return std::move(*response);
-  }
-  SessionCall call = std::get<SessionCall>(std::move(routed));
-  std::string sessionId = call.sessionId;
-  auto shared = std::make_shared<const HttpRequest>(std::move(request));
-  return SessionWork{std::move(sessionId), [this, shared, call = std::move(call)] {
-                       return runForSession(*shared, call);
-                     }};
+  compressIfAccepted(response, request);
+  return response;
 }
 
-HttpResponse RequestHandler::handle(const HttpRequest& request) {
-  Routed routed = dispatch(request);
-  if (auto* work = std::get_if<SessionWork>(&routed))
-    return work->run();
-  return std::get<HttpResponse>(std::move(routed));
-}
-
-std::variant<HttpResponse, RequestHandler::SessionCall> RequestHandler::route(
-    const HttpRequest& request, const RequestTarget& target) {
+HttpResponse RequestHandler::route(const HttpRequest& request, const RequestTarget& target) {
   if (std::optional<std::string> sessionId = target.param("wtd")) {
     if (request.method != "POST")
       return jsonResponse(405, "{\"error\":\"method-not-allowed\"}");
-    if (!isWellFormedSessionId(*sessionId))
-      return noSession();
-    return SessionCall{*sessionId, target.path};
+    return handleEvents(request, *sessionId);
   }
   bool staticOnly = false;
   if (std::optional<OpenFile> file = findFile(target.path, staticOnly))
@@ -176,26 +157,13 @@ std::variant<HttpResponse, RequestHandler::SessionCall> RequestHandler::route(
   const bool head = request.method == "HEAD";
   if ((request.method != "GET" && !head) || !isNavigation(request))
     return plainResponse(404, "Not Found");
-  if (head)
-    return pageHead();
-  return SessionCall{std::string(), target.path};
-}
-
-HttpResponse RequestHandler::runForSession(const HttpRequest& request, const SessionCall& call) {
-  HttpResponse response;
-  try {
-    response = call.sessionId.empty() ? startSession(request, call.path)
-                                      : handleEvents(request, call.sessionId);
-  } catch (const std::exception& e) {
-    Wt::log("error") << "http: " << request.method << " " << call.path << ": " << e.what();
-    response = plainResponse(500, "Internal Server Error");
-  }
-  compressIfAccepted(response, request);
-  return response;
+  return head ? pageHead() : startSession(request, target.path);
 }
 
 HttpResponse RequestHandler::handleEvents(const HttpRequest& request,
                                           const std::string& sessionId) {
+  if (!isWellFormedSessionId(sessionId))
+    return noSession();
   try {
     std::optional<std::string> reply = controller_.handleEvents(sessionId, request.body);
     return reply ? jsonResponse(200, *reply) : noSession();
