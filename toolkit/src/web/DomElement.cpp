@@ -31,12 +31,6 @@ void DomElement::setAttribute(const std::string& name, const std::string& value)
   attributes_.emplace_back(name, value);
 }
 
-void DomElement::removeAttribute(const std::string& name) {
-  attributes_.erase(std::remove_if(attributes_.begin(), attributes_.end(),
-                                   [&](const auto& a) { return a.first == name; }),
-                    attributes_.end());
-}
-
 const std::string* DomElement::attribute(const std::string& name) const {
   for (const auto& a : attributes_)
     if (a.first == name) return &a.second;
@@ -53,10 +47,6 @@ void DomElement::addStyle(const std::string& property, const std::string& value)
 
 void DomElement::addText(const std::string& utf8Text) {
   content_.push_back(Content{Content::Text, utf8Text, nullptr, nullptr});
-}
-
-void DomElement::addTrustedMarkup(const std::string& html) {
-  content_.push_back(Content{Content::Markup, html, nullptr, nullptr});
 }
 
 void DomElement::addChild(WWidget* widget) {

@@ -22,7 +22,6 @@ class DomElement {
 
   // Sets (or replaces) an attribute; values are escaped when serialised.
   void setAttribute(const std::string& name, const std::string& value);
-  void removeAttribute(const std::string& name);
   const std::string* attribute(const std::string& name) const;
   const std::vector<std::pair<std::string, std::string>>& attributes() const { return attributes_; }
 
@@ -31,14 +30,13 @@ class DomElement {
 
   // Content, in document order.
   void addText(const std::string& utf8Text);      // escaped
-  void addTrustedMarkup(const std::string& html); // already well-formed and escaped markup
   void addChild(WWidget* widget);                 // rendered by the renderer
   DomElement& addElement(const std::string& tag); // a nested element without a widget
 
   bool isVoid() const;  // img, br, input...: no content, no end tag
 
   struct Content {
-    enum Kind { Text, Markup, Widget, Element } kind;
+    enum Kind { Text, Widget, Element } kind;
     std::string text;
     WWidget* widget = nullptr;
     std::unique_ptr<DomElement> element;

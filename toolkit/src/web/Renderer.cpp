@@ -68,7 +68,6 @@ void Renderer::serializeContent(const DomElement& element, std::string& out) {
   for (const DomElement::Content& c : element.content()) {
     switch (c.kind) {
       case DomElement::Content::Text: out += escapeHtml(c.text); break;
-      case DomElement::Content::Markup: out += c.text; break;
       case DomElement::Content::Widget: out += renderWidget(c.widget); break;
       case DomElement::Content::Element: serialize(*c.element, out); break;
     }
