@@ -190,23 +190,9 @@ class SendDeadlineTest : public ::testing::Test {
     return socket;
   }
 
-  static std::size_t timeouts() {
-    const std::regex timedOut("\\[debug\\].*response not sent: .*timed out");
-    std::size_t n = 0;
-    for (const std::string& line : server_->process().stderrLines())
-      n += std::regex_search(line, timedOut) ? 1 : 0;
-    return n;
-  }
-
-  // The server logs a download it gave up on as it happens; this waits for one more than before.
-  static bool waitForTimeout(std::size_t before) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (timeouts() == before) {
-      if (std::chrono::steady_clock::now() > deadline || server_->process().waitForExit(0s))
-        return false;
-      std::this_thread::sleep_for(10ms);
-    }
-    return true;
+  static const std::regex& timedOut() {
+    static const std::regex pattern("\\[debug\\].*response not sent: .*timed out");
+    return pattern;
   }
 
   static ScratchDir* config_;
@@ -241,12 +227,13 @@ TEST_F(SendDeadlineTest, ASlowButSteadyReaderGetsTheWholeFile) {
 }
 
 TEST_F(SendDeadlineTest, AReaderThatStopsIsClosedAndTheServerGoesOn) {
-  const std::size_t before = timeouts();
+  const std::size_t before = server_->process().countStderrLines(timedOut());
   net::io_context ioc;
   auto socket = requestTrack(ioc);
   char chunk[64 * 1024];
   std::size_t received = net::read(*socket, net::buffer(chunk));
-  ASSERT_TRUE(waitForTimeout(before)) << "the server never gave up on the stalled download";
+  ASSERT_TRUE(server_->process().waitForStderrLines(timedOut(), before + 1, 10s))
+      << "the server never gave up on the stalled download";
   boost::system::error_code ec;
   while (!ec)
     received += socket->read_some(net::buffer(chunk), ec);

@@ -56,25 +56,6 @@ class HostileClientTest : public ::testing::Test {
     EXPECT_EQ(httpRequest(port(), "GET", "/notes.txt").body(), "notes") << what;
   }
 
-  static std::size_t linesMatching(const std::regex& pattern) {
-    std::size_t n = 0;
-    for (const std::string& line : server_->process().stderrLines())
-      n += std::regex_search(line, pattern) ? 1 : 0;
-    return n;
-  }
-
-  // The server writes its log lines as they happen; this waits for the count to be reached,
-  // and gives up at once when the server is gone.
-  static bool waitForLines(const std::regex& pattern, std::size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (linesMatching(pattern) < count) {
-      if (std::chrono::steady_clock::now() > deadline || server_->process().waitForExit(0s))
-        return false;
-      std::this_thread::sleep_for(10ms);
-    }
-    return true;
-  }
-
   static ScratchDir* config_;
   static FakeServer* server_;
 };
@@ -104,11 +85,11 @@ void abortDownload(unsigned short port, Hangup hangup) {
 
 TEST_F(HostileClientTest, AnAbortedDownloadCostsOnlyThatDownload) {
   const std::regex cutShort("\\[debug\\].*response not sent");
-  const std::size_t before = linesMatching(cutShort);
+  const std::size_t before = server_->process().countStderrLines(cutShort);
   const Hangup hangups[] = {Hangup::HalfCloseFirst, Hangup::Close, Hangup::Reset};
   for (int round = 0; round < 6; ++round) {
     abortDownload(port(), hangups[round % 3]);
-    ASSERT_TRUE(waitForLines(cutShort, before + round + 1))
+    ASSERT_TRUE(server_->process().waitForStderrLines(cutShort, before + round + 1, 10s))
         << "round " << round << ": no sign of the aborted download; exit status "
         << server_->process().waitForExit(0s).value_or(-1);
     EXPECT_EQ(httpRequest(port(), "GET", "/notes.txt").body(), "notes") << round;

@@ -81,6 +81,30 @@ std::optional<std::string> ServerProcess::waitForLine(const std::regex& pattern,
   return found;
 }
 
+namespace {
+
+std::size_t countMatching(const std::vector<std::string>& lines, const std::regex& pattern) {
+  std::size_t n = 0;
+  for (const std::string& line : lines)
+    n += std::regex_search(line, pattern) ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+std::size_t ServerProcess::countStderrLines(const std::regex& pattern) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return countMatching(err_, pattern);
+}
+
+bool ServerProcess::waitForStderrLines(const std::regex& pattern, std::size_t count,
+                                       std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait_for(lock, timeout,
+                    [&] { return countMatching(err_, pattern) >= count || errClosed_; });
+  return countMatching(err_, pattern) >= count;
+}
+
 unsigned short ServerProcess::waitForPort(std::chrono::seconds timeout) {
   std::optional<std::string> port = waitForLine(std::regex("listening on \\S+:(\\d+)"), timeout);
   EXPECT_TRUE(port) << "the server reported no port; stderr:\n"

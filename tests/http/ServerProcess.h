@@ -27,6 +27,12 @@ class ServerProcess {
   // The first submatch of the first line (stdout or stderr) matching pattern, once one arrives.
   std::optional<std::string> waitForLine(const std::regex& pattern,
                                          std::chrono::milliseconds timeout);
+  // How many stderr lines match pattern so far.
+  std::size_t countStderrLines(const std::regex& pattern) const;
+  // Waits until that count reaches count; false on timeout or once the server has closed its
+  // output (it is gone).
+  bool waitForStderrLines(const std::regex& pattern, std::size_t count,
+                          std::chrono::milliseconds timeout);
   void signal(int signo);
   // The exit status once the child exits, or nothing on timeout.
   std::optional<int> waitForExit(std::chrono::seconds timeout = std::chrono::seconds(15));
