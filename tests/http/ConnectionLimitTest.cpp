@@ -156,10 +156,7 @@ class SendDeadlineTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     config_ = new ScratchDir;
-    config_->write("wt_config.xml",
-                   "<server><application-settings location=\"*\">"
-                   "<log-config>*</log-config></application-settings></server>");
-    server_ = new FakeServer({"--config", (config_->path() / "wt_config.xml").string(),
+    server_ = new FakeServer({"--config", config_->writeConfig("<log-config>*</log-config>"),
                               "--test-request-deadline-ms=500"});
     server_->docRoot().write("root/track.bin", track());
   }

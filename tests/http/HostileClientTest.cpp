@@ -26,10 +26,7 @@ class HostileClientTest : public ::testing::Test {
   // the test that the server has met the closed socket.
   static void SetUpTestSuite() {
     config_ = new ScratchDir;
-    config_->write("wt_config.xml",
-                   "<server><application-settings location=\"*\">"
-                   "<log-config>*</log-config></application-settings></server>");
-    server_ = new FakeServer({"--config", (config_->path() / "wt_config.xml").string(),
+    server_ = new FakeServer({"--config", config_->writeConfig("<log-config>*</log-config>"),
                               "--test-idle-timeout-ms=2000"});
     server_->docRoot().write("root/big.bin", std::string(kBigFileBytes, 'b'));
   }

@@ -141,11 +141,9 @@ class ProtocolLimitsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     config_ = new ScratchDir;
-    config_->write("wt_config.xml",
-                   "<server><application-settings location=\"*\">"
-                   "<max-request-size>1</max-request-size></application-settings></server>");
-    server_ = new FakeServer({"--config", (config_->path() / "wt_config.xml").string(),
-                              "--test-request-deadline-ms=1000", "--test-idle-timeout-ms=1000"});
+    const std::string config = config_->writeConfig("<max-request-size>1</max-request-size>");
+    server_ = new FakeServer({"--config", config, "--test-request-deadline-ms=1000",
+                              "--test-idle-timeout-ms=1000"});
   }
   static void TearDownTestSuite() {
     delete server_;

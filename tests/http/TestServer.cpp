@@ -24,6 +24,12 @@ void ScratchDir::write(const std::string& relative, const std::string& content) 
   std::ofstream(file, std::ios::binary) << content;
 }
 
+std::string ScratchDir::writeConfig(const std::string& settings) const {
+  write("wt_config.xml", "<server><application-settings location=\"*\">" + settings +
+                             "</application-settings></server>");
+  return (path_ / "wt_config.xml").string();
+}
+
 DocRoot::DocRoot() {
   fs::create_directories(path() / "root");
   write("root/page.html", "<!DOCTYPE html><title>static</title>");

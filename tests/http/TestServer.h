@@ -19,6 +19,8 @@ class ScratchDir {
 
   const std::filesystem::path& path() const { return path_; }
   void write(const std::string& relative, const std::string& content) const;
+  // Writes wt_config.xml with these settings for every application; returns its path.
+  std::string writeConfig(const std::string& settings) const;
 
  private:
   std::filesystem::path path_;
