@@ -3,6 +3,8 @@
 #include <chrono>
 #include <future>
 #include <regex>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +160,28 @@ TEST_F(SessionRoutingTest, OneSessionHandlesOneRequestAtATime) {
   EXPECT_EQ(replies.find("\"overlap\":true"), std::string::npos) << replies;
   EXPECT_NE(replies.find("\"count\":2"), std::string::npos) << replies;
   EXPECT_EQ(elsewhere.get(), "{\"count\":1,\"overlap\":false}");
+}
+
+// Heavy event requests run off the I/O loops: while one session works through a queue of slow
+// ones (more than there are loops), static files and other sessions are answered at once.
+TEST_F(SessionRoutingTest, AFloodedSessionHoldsUpNeitherFilesNorOtherSessions) {
+  std::string flooded = sessionIdOf(loadPage(port(), "/"));
+  std::string other = sessionIdOf(loadPage(port(), "/"));
+  const std::string heavy = "{\"sleepMs\":500,\"pad\":\"" + std::string(4096, 'x') + "\"}";
+  std::vector<std::future<unsigned>> flood;
+  for (int i = 0; i < 8; ++i)
+    flood.push_back(std::async(std::launch::async, [&] {
+      return postEvents(port(), flooded, heavy).result_int();
+    }));
+  std::this_thread::sleep_for(200ms);  // lets the flood reach the server
+  EXPECT_EQ(httpRequest(port(), "GET", "/style.css").result_int(), 200u);
+  EXPECT_EQ(postEvents(port(), other, "{}").result_int(), 200);
+  int answered = 0;
+  for (auto& reply : flood)
+    answered += reply.wait_for(0s) == std::future_status::ready;
+  EXPECT_LE(answered, 1);
+  for (auto& reply : flood)
+    EXPECT_EQ(reply.get(), 200u);
 }
 
 TEST_F(SessionRoutingTest, PagesAndRepliesAreGzippedWhenAccepted) {

@@ -8,6 +8,8 @@
 #include <array>
 #include <cctype>
 #include <string_view>
+#include <utility>
+#include <variant>
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
@@ -16,6 +18,7 @@
 #include <Wt/WLogger>
 
 #include "http/AccessLog.h"
+#include "http/ApplicationPool.h"
 #include "http/FileSender.h"
 #include "http/RequestHandler.h"
 #include "http/ResponseHead.h"
@@ -194,7 +197,36 @@ void Connection::handleRequest() {
                             std::to_string(message.version() % 10);
   if (headOnly)
     request.method = "HEAD";
-  HttpResponse response = context_.handler.handle(request);
+  RequestHandler::Routed routed = context_.handler.dispatch(std::move(request));
+  if (auto* work = std::get_if<SessionWork>(&routed))
+    return runForSession(std::move(*work), std::move(requestLine), headOnly, keepAlive);
+  reply(std::get<HttpResponse>(std::move(routed)), requestLine, headOnly, keepAlive);
+}
+
+// Light work for an idle session runs right here. Other work goes to the pool: the connection
+// reads nothing more until the reply is back on its own loop, so its state is left alone
+// meanwhile; the task only holds it alive.
+void Connection::runForSession(SessionWork work, std::string requestLine, bool headOnly,
+                               bool keepAlive) {
+  if (work.light) {
+    std::optional<HttpResponse> response;
+    if (context_.pool.runHereIfIdle(work.sessionId, [&] { response = work.run(); }))
+      return reply(response ? std::move(*response) : plainResponse(500, "Internal Server Error"),
+                   requestLine, headOnly, keepAlive);
+  }
+  context_.pool.post(work.sessionId, [self = shared_from_this(), run = std::move(work.run),
+                                      requestLine = std::move(requestLine), headOnly,
+                                      keepAlive]() mutable {
+    net::post(self->stream_.get_executor(),
+              [self, response = run(), requestLine = std::move(requestLine), headOnly,
+               keepAlive]() mutable {
+                self->reply(std::move(response), requestLine, headOnly, keepAlive);
+              });
+  });
+}
+
+void Connection::reply(HttpResponse response, const std::string& requestLine, bool headOnly,
+                       bool keepAlive) {
   if (response.closeConnection)
     lingerOnClose_ = true;
   const bool keepOpen = keepAlive && !response.closeConnection;

@@ -1,5 +1,6 @@
 // One client socket: reads requests within the limits, hands them to the request handler and
-// writes the responses, keeping the connection alive between them.
+// writes the responses, keeping the connection alive between them. Work for a session runs on
+// the application pool; its reply comes back to the connection's loop.
 #ifndef WT_HTTP_CONNECTION_H_
 #define WT_HTTP_CONNECTION_H_
 
@@ -14,6 +15,7 @@
 #include "http/ConnectionContext.h"
 #include "http/HttpMessage.h"
 #include "http/LoopLoad.h"
+#include "http/SessionWork.h"
 
 namespace Wt {
 namespace http {
@@ -44,6 +46,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void onRead(boost::beast::error_code ec, std::size_t bytes);
   void oversizedHead();
   void handleRequest();
+  void runForSession(SessionWork work, std::string requestLine, bool headOnly, bool keepAlive);
+  void reply(HttpResponse response, const std::string& requestLine, bool headOnly,
+             bool keepAlive);
   void replyAndClose(int status, const std::string& text);
   void send(HttpResponse response, const std::string& requestLine, bool headOnly, bool keepAlive);
   void sendHeadThenFile(FileBytes file, bool keepAlive);

@@ -1,5 +1,6 @@
-// What every connection shares with the server: the handler, the log, the limits, and the
-// bookkeeping a stopping server needs to wait for connections and to close the idle ones.
+// What every connection shares with the server: the handler and the pool its session work runs
+// on, the log, the limits, and the bookkeeping a stopping server needs to wait for connections
+// and to close the idle ones.
 #ifndef WT_HTTP_CONNECTION_CONTEXT_H_
 #define WT_HTTP_CONNECTION_CONTEXT_H_
 
@@ -18,6 +19,7 @@ namespace Wt {
 namespace http {
 
 class AccessLog;
+class ApplicationPool;
 class Connection;
 class RequestHandler;
 
@@ -40,6 +42,7 @@ class ConnectionTracker {
 
 struct ConnectionContext {
   RequestHandler& handler;
+  ApplicationPool& pool;  // runs the handler's session work
   AccessLog& accessLog;
   ServerLimits limits;
   std::size_t bodyLimitBytes;

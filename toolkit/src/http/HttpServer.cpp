@@ -75,7 +75,8 @@ HttpServer::HttpServer(const ServerOptions& options, const ServerConfig& config,
       controller_(std::move(factory), std::chrono::seconds(config.sessionTimeoutSeconds),
                   config.maxSessions),
       handler_(routingConfig(options, config), controller_),
-      context_{handler_, accessLog_, limits, config.maxRequestSizeBytes, {}, {false}},
+      pool_(static_cast<std::size_t>(threadCount(options, config))),
+      context_{handler_, pool_, accessLog_, limits, config.maxRequestSizeBytes, {}, {false}},
       loops_(makeLoops(threadCount(options, config))),
       expiryTimer_(expiryLoop_) {}
 
@@ -131,6 +132,8 @@ void HttpServer::stop() {
   for (std::thread& t : threads_)
     t.join();
   threads_.clear();
+  // Replies the pool still makes go to stopped loops and are dropped with them.
+  pool_.join();
   listener_.reset();
   controller_.shutdown();
 }

@@ -1,7 +1,8 @@
-// The running server: listener, worker threads, request handler, session registry and the
-// periodic expiry of sessions. Each worker thread runs its own event loop (as nginx's worker
-// processes do): a connection stays on one loop, so no lock or wake-up passes between threads
-// on the way of a request.
+// The running server: listener, worker threads, request handler, session registry, the
+// application pool and the periodic expiry of sessions. Each worker thread runs its own event
+// loop (as nginx's worker processes do): a connection stays on one loop, so no lock or wake-up
+// passes between threads on the way of a static file. Application code runs on the pool, so a
+// busy session never holds up a loop.
 #ifndef WT_HTTP_HTTP_SERVER_H_
 #define WT_HTTP_HTTP_SERVER_H_
 
@@ -14,6 +15,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include "http/AccessLog.h"
+#include "http/ApplicationPool.h"
 #include "http/ConnectionContext.h"
 #include "http/RequestHandler.h"
 #include "http/ServerConfig.h"
@@ -51,6 +53,8 @@ class HttpServer {
   AccessLog accessLog_;
   WebController controller_;
   RequestHandler handler_;
+  // Joined by stop() before the sessions end, so no application code runs past it.
+  ApplicationPool pool_;
   ConnectionContext context_;
   // After context_: handlers still queued when the server stops hold connections, which must
   // go before the context they refer to. The first loop also runs the listener.

@@ -1,6 +1,7 @@
 #include "http/RequestHandler.h"
 
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -22,6 +23,11 @@ namespace Wt {
 namespace http {
 
 namespace {
+
+// An event request this small is a click or two: when its session is idle it runs on the I/O
+// loop, which saves the two thread wake-ups of a trip through the application pool (they doubled
+// a click's round trip). Anything larger, and any page load, runs on the pool.
+constexpr std::size_t kLightEventBytes = 2048;
 
 const std::size_t kMinCompressedSize = 256;
 
@@ -126,28 +132,47 @@ RequestHandler::RequestHandler(RoutingConfig config, WebController& controller)
       docRoot_(config_.docRoot),
       resourcesRoot_(config_.resourcesDir) {}
 
-HttpResponse RequestHandler::handle(const HttpRequest& request) {
+RequestHandler::Routed RequestHandler::dispatch(HttpRequest request) {
   if (std::optional<HttpResponse> refusal = checkRequestRules(request))
-    return *refusal;
+    return std::move(*refusal);
   std::optional<RequestTarget> target = parseRequestTarget(request.target);
   if (!target)
     return plainResponse(400, "Bad Request");
-  HttpResponse response;
+  std::variant<HttpResponse, SessionCall> routed;
   try {
-    response = route(request, *target);
+    routed = route(request, *target);
   } catch (const std::exception& e) {
     Wt::log("error") << "http: " << request.method << " " << target->path << ": " << e.what();
-    response = plainResponse(500, "Internal Server Error");
+    routed = plainResponse(500, "Internal Server Error");
   }
-  compressIfAccepted(response, request);
-  return response;
+  if (auto* response = std::get_if<HttpResponse>(&routed)) {
+    compressIfAccepted(*response, request);
+    return std::move(*response);
+  }
+  SessionCall call = std::get<SessionCall>(std::move(routed));
+  std::string sessionId = call.sessionId;
+  const bool light = !sessionId.empty() && request.body.size() <= kLightEventBytes;
+  auto shared = std::make_shared<const HttpRequest>(std::move(request));
+  return SessionWork{std::move(sessionId),
+                     [this, shared, call = std::move(call)] { return runForSession(*shared, call); },
+                     light};
 }
 
-HttpResponse RequestHandler::route(const HttpRequest& request, const RequestTarget& target) {
+HttpResponse RequestHandler::handle(const HttpRequest& request) {
+  Routed routed = dispatch(request);
+  if (auto* work = std::get_if<SessionWork>(&routed))
+    return work->run();
+  return std::get<HttpResponse>(std::move(routed));
+}
+
+std::variant<HttpResponse, RequestHandler::SessionCall> RequestHandler::route(
+    const HttpRequest& request, const RequestTarget& target) {
   if (std::optional<std::string> sessionId = target.param("wtd")) {
     if (request.method != "POST")
       return jsonResponse(405, "{\"error\":\"method-not-allowed\"}");
-    return handleEvents(request, *sessionId);
+    if (!isWellFormedSessionId(*sessionId))
+      return noSession();
+    return SessionCall{*sessionId, target.path};
   }
   bool staticOnly = false;
   if (std::optional<OpenFile> file = findFile(target.path, staticOnly))
@@ -157,13 +182,29 @@ HttpResponse RequestHandler::route(const HttpRequest& request, const RequestTarg
   const bool head = request.method == "HEAD";
   if ((request.method != "GET" && !head) || !isNavigation(request))
     return plainResponse(404, "Not Found");
-  return head ? pageHead() : startSession(request, target.path);
+  if (head)
+    return pageHead();
+  return SessionCall{std::string(), target.path};
+}
+
+HttpResponse RequestHandler::runForSession(const HttpRequest& request, const SessionCall& call) {
+  HttpResponse response;
+  try {
+    response = call.sessionId.empty() ? startSession(request, call.path)
+                                      : handleEvents(request, call.sessionId);
+  } catch (const std::exception& e) {
+    Wt::log("error") << "http: " << request.method << " " << call.path << ": " << e.what();
+    response = plainResponse(500, "Internal Server Error");
+  } catch (...) {
+    Wt::log("error") << "http: " << request.method << " " << call.path << ": unknown exception";
+    response = plainResponse(500, "Internal Server Error");
+  }
+  compressIfAccepted(response, request);
+  return response;
 }
 
 HttpResponse RequestHandler::handleEvents(const HttpRequest& request,
                                           const std::string& sessionId) {
-  if (!isWellFormedSessionId(sessionId))
-    return noSession();
   try {
     std::optional<std::string> reply = controller_.handleEvents(sessionId, request.body);
     return reply ? jsonResponse(200, *reply) : noSession();

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "http/DocumentRoot.h"
 #include "http/HttpMessage.h"
+#include "http/SessionWork.h"
 #include "http/StaticFiles.h"
 
 namespace Wt {
@@ -34,10 +36,26 @@ class RequestHandler {
   RequestHandler(const RequestHandler&) = delete;
   RequestHandler& operator=(const RequestHandler&) = delete;
 
+  using Routed = std::variant<HttpResponse, SessionWork>;
+
+  // A response made at once (static files, refusals, 404s, the head of a page), or the work for
+  // a session that makes it: page loads and event requests run application code, which must not
+  // hold up the I/O loop.
+  Routed dispatch(HttpRequest request);
+  // Dispatches and runs the session work, if any, on the calling thread.
   HttpResponse handle(const HttpRequest& request);
 
  private:
-  HttpResponse route(const HttpRequest& request, const RequestTarget& target);
+  // What a session request needs once off the loop: an event request names its session (a
+  // page load has none yet); the path is the page's, and what errors are logged under.
+  struct SessionCall {
+    std::string sessionId;
+    std::string path;
+  };
+
+  std::variant<HttpResponse, SessionCall> route(const HttpRequest& request,
+                                                const RequestTarget& target);
+  HttpResponse runForSession(const HttpRequest& request, const SessionCall& call);
   HttpResponse handleEvents(const HttpRequest& request, const std::string& sessionId);
   HttpResponse startSession(const HttpRequest& request, const std::string& path);
   std::optional<OpenFile> findFile(const std::string& path, bool& staticOnly) const;
