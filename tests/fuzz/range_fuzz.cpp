@@ -19,10 +19,10 @@
 #include <string_view>
 #include <vector>
 
-#include "http/ByteRange.h"
-#include "http/DocumentRoot.h"
-#include "http/FileDescriptor.h"
-#include "http/StaticFiles.h"
+#include "http/files/ByteRange.h"
+#include "http/files/DocumentRoot.h"
+#include "http/files/FileDescriptor.h"
+#include "http/files/StaticFiles.h"
 
 namespace {
 

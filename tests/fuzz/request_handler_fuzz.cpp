@@ -14,9 +14,9 @@
 #include <memory>
 #include <string>
 
-#include "http/FileDescriptor.h"
+#include "http/files/FileDescriptor.h"
 #include "http/RequestHandler.h"
-#include "http/WebController.h"
+#include "http/sessions/WebController.h"
 
 namespace {
 

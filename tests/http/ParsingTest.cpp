@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "TestServer.h"
-#include "http/HeaderValues.h"
-#include "http/RequestTarget.h"
-#include "http/ServerConfig.h"
-#include "http/ServerOptions.h"
+#include "http/message/HeaderValues.h"
+#include "http/message/RequestTarget.h"
+#include "http/config/ServerConfig.h"
+#include "http/config/ServerOptions.h"
 
 namespace {
 

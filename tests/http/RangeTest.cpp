@@ -15,9 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "TestServer.h"
-#include "http/ByteRange.h"
-#include "http/DocumentRoot.h"
-#include "http/StaticFiles.h"
+#include "http/files/ByteRange.h"
+#include "http/files/DocumentRoot.h"
+#include "http/files/StaticFiles.h"
 
 namespace {
 

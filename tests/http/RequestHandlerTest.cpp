@@ -8,8 +8,8 @@
 
 #include "TestServer.h"
 #include "http/RequestHandler.h"
-#include "http/ResponseHead.h"
-#include "http/WebController.h"
+#include "http/connection/ResponseHead.h"
+#include "http/sessions/WebController.h"
 
 namespace {
 

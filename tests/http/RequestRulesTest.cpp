@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "http/RequestRules.h"
+#include "http/message/RequestRules.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "HttpClient.h"
 #include "TestServer.h"
-#include "http/ServerConfig.h"
+#include "http/config/ServerConfig.h"
 
 namespace {
 

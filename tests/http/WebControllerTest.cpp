@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "http/WebController.h"
+#include "http/sessions/WebController.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "http/AccessLog.h"
+#include "http/connection/AccessLog.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include <Wt/WLogger>
 
-#include "http/Connection.h"
-#include "http/Listener.h"
+#include "http/connection/Connection.h"
+#include "http/connection/Listener.h"
 
 namespace net = boost::asio;
 

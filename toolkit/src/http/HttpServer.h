@@ -14,14 +14,14 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 
-#include "http/AccessLog.h"
-#include "http/ApplicationPool.h"
-#include "http/ConnectionContext.h"
+#include "http/connection/AccessLog.h"
+#include "http/sessions/ApplicationPool.h"
+#include "http/connection/ConnectionContext.h"
 #include "http/RequestHandler.h"
-#include "http/ServerConfig.h"
-#include "http/ServerLimits.h"
-#include "http/ServerOptions.h"
-#include "http/WebController.h"
+#include "http/config/ServerConfig.h"
+#include "http/config/ServerLimits.h"
+#include "http/config/ServerOptions.h"
+#include "http/sessions/WebController.h"
 #include "web/SessionBackend.h"
 
 namespace Wt {

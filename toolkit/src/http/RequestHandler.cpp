@@ -10,13 +10,13 @@
 
 #include <Wt/WLogger>
 
-#include "http/ContentTypes.h"
-#include "http/Gzip.h"
-#include "http/HeaderValues.h"
-#include "http/RequestRules.h"
-#include "http/RequestTarget.h"
-#include "http/SessionId.h"
-#include "http/WebController.h"
+#include "http/files/ContentTypes.h"
+#include "http/message/Gzip.h"
+#include "http/message/HeaderValues.h"
+#include "http/message/RequestRules.h"
+#include "http/message/RequestTarget.h"
+#include "http/sessions/SessionId.h"
+#include "http/sessions/WebController.h"
 #include "web/DomElement.h"
 
 namespace Wt {

@@ -9,10 +9,10 @@
 #include <variant>
 #include <vector>
 
-#include "http/DocumentRoot.h"
-#include "http/HttpMessage.h"
-#include "http/SessionWork.h"
-#include "http/StaticFiles.h"
+#include "http/files/DocumentRoot.h"
+#include "http/message/HttpMessage.h"
+#include "http/sessions/SessionWork.h"
+#include "http/files/StaticFiles.h"
 
 namespace Wt {
 namespace http {

@@ -9,8 +9,8 @@
 
 #include "core/ServerLog.h"
 #include "http/HttpServer.h"
-#include "http/ServerConfig.h"
-#include "http/ServerOptions.h"
+#include "http/config/ServerConfig.h"
+#include "http/config/ServerOptions.h"
 
 namespace Wt {
 namespace http {

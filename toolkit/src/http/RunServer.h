@@ -3,7 +3,7 @@
 #ifndef WT_HTTP_RUN_SERVER_H_
 #define WT_HTTP_RUN_SERVER_H_
 
-#include "http/ServerLimits.h"
+#include "http/config/ServerLimits.h"
 #include "web/SessionBackend.h"
 
 namespace Wt {
