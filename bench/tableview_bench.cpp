@@ -5,13 +5,12 @@
 #include <cstdio>
 #include <string>
 
+#include <Wt/Test/WTestDriver>
 #include <Wt/Test/WTestEnvironment>
 #include <Wt/WAbstractItemModel>
 #include <Wt/WApplication>
 #include <Wt/WContainerWidget>
 #include <Wt/WTableView>
-
-#include "web/Renderer.h"
 
 namespace {
 
@@ -50,13 +49,13 @@ class GeneratedModel : public Wt::WAbstractItemModel {
 void measure(int rows) {
   Wt::Test::WTestEnvironment env;
   Wt::WApplication app(env);
-  Wt::web::Renderer renderer(app);
+  Wt::Test::WTestDriver driver(app);
   GeneratedModel model(rows);
   auto* view = new Wt::WTableView(app.root());
   view->setRowHeight(kRowHeight);
   view->resize(1380, kVisibleRows * kRowHeight + 140);
   view->setModel(&model);
-  const std::size_t pageBytes = renderer.renderPage("bench", 300).size();
+  const std::size_t pageBytes = driver.renderPage("bench", 300).size();
 
   // Alternate between the top and one viewport down: each step drops and makes the same rows
   // whatever the model's size.
@@ -66,7 +65,7 @@ void measure(int rows) {
   for (int step = 0; step < kScrollSteps; ++step) {
     const int top = (step % 2 == 0) ? viewport : 0;
     view->setClientViewport(top, viewport);
-    updateBytes += renderer.renderUpdateReply().size();
+    updateBytes += driver.renderUpdate().size();
   }
   const std::chrono::duration<double, std::micro> elapsed =
       std::chrono::steady_clock::now() - start;

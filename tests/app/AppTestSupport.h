@@ -1,16 +1,15 @@
 // Shared helpers of the application tests: a session built through the test environment, the
-// page's widgets found the way the page binds them, and captures of the log and the page
-// changes that would go to the browser.
+// page's widgets found the way the page binds them, the page commands that would go to the
+// browser, and watches on objects' destruction.
 #ifndef BRIMZO_TESTS_APP_APP_TEST_SUPPORT_H_
 #define BRIMZO_TESTS_APP_APP_TEST_SUPPORT_H_
 
 #include <cstdlib>
-#include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include <Wt/Test/WTestDriver>
 #include <Wt/Test/WTestEnvironment>
 #include <Wt/WApplication>
 #include <Wt/WContainerWidget>
@@ -23,9 +22,6 @@
 #include <Wt/WStackedWidget>
 #include <Wt/WTable>
 #include <Wt/WTemplate>
-
-#include "core/ServerLog.h"
-#include "web/ApplicationImpl.h"
 
 #include "explorer/ExplorerControls.h"
 #include "shell/BrimzoApp.h"
@@ -43,9 +39,11 @@ class BrimzoSession {
     env_.setLocale(Wt::WLocale(locale));
     env_.setInternalPath(internalPath);
     app_.reset(new BrimzoApp(env_));
+    driver_.reset(new Wt::Test::WTestDriver(*app_));
   }
 
   BrimzoApp& app() { return *app_; }
+  Wt::Test::WTestDriver& driver() { return *driver_; }
 
   Wt::WTemplate* page() { return dynamic_cast<Wt::WTemplate*>(app_->root()->widget(0)); }
   Wt::WMenu* menu() { return page()->resolve<Wt::WMenu*>("dropdownmenu"); }
@@ -76,8 +74,9 @@ class BrimzoSession {
   std::vector<std::string> takeMediaCommands(const Wt::WMediaPlayer* player)
   {
     std::vector<std::string> commands;
-    for (const auto& op : app_->impl().takeOps())
-      if (op.kind == Wt::web::ApplicationImpl::Op::Media && op.target == player->id())
+    using Operation = Wt::Test::WTestDriver::PendingOperation;
+    for (const Operation& op : driver_->takePendingOperations())
+      if (op.kind == Operation::MediaCommand && op.target == player->id())
         commands.push_back(op.command);
     return commands;
   }
@@ -85,6 +84,8 @@ class BrimzoSession {
  private:
   Wt::Test::WTestEnvironment env_;
   std::unique_ptr<BrimzoApp> app_;
+  // Declared after the application, so it goes first.
+  std::unique_ptr<Wt::Test::WTestDriver> driver_;
 };
 
 // Records which of the watched objects were destroyed, in order.
@@ -118,25 +119,6 @@ class DestructionLog {
  private:
   std::vector<std::string> order_;
   std::vector<Wt::Signals::connection> connections_;
-};
-
-// Sends the server log to a string for the lifetime of the capture.
-class LogCapture {
- public:
-  LogCapture() { Wt::core::serverLogger().setStream(out_); }
-  ~LogCapture() { Wt::core::serverLogger().setStream(std::cerr); }
-
-  std::vector<std::string> lines() const
-  {
-    std::vector<std::string> result;
-    std::istringstream in(out_.str());
-    for (std::string line; std::getline(in, line);)
-      result.push_back(line);
-    return result;
-  }
-
- private:
-  std::ostringstream out_;
 };
 
 // Points the application at another message bundle while it exists.

@@ -9,8 +9,6 @@
 #include <Wt/WLoadingIndicator>
 #include <Wt/WText>
 
-#include "web/Renderer.h"
-
 #include "AppTestSupport.h"
 
 namespace apptest {
@@ -35,8 +33,7 @@ TEST(BrimzoAppStart, PreparesSessionBeforeThePage)
 TEST(BrimzoAppStart, StyleSheetsFollowTheThemeInOrder)
 {
   BrimzoSession session;
-  const std::string head =
-      Wt::web::Renderer(session.app()).renderPage("testwtd", 300);
+  const std::string head = session.driver().renderPage();
 
   const std::string skin = Wt::WApplication::resourcesUrl() + "jPlayer/skin/jplayer.blue.monday.css";
   const std::size_t theme = head.find("themes/polished/");
@@ -53,7 +50,7 @@ TEST(BrimzoAppStart, StyleSheetsFollowTheThemeInOrder)
 TEST(BrimzoAppPage, TemplatesRenderAsMarkupInPageOrder)
 {
   BrimzoSession session;
-  const std::string body = Wt::web::Renderer(session.app()).renderBody();
+  const std::string body = session.driver().renderBody();
 
   EXPECT_EQ(std::string::npos, body.find("&lt;div"));
   const char* const inOrder[] = {"class=\"main-container\"", "class=\"headerGlow\"",
@@ -70,7 +67,7 @@ TEST(BrimzoAppPage, TemplatesRenderAsMarkupInPageOrder)
 TEST(BrimzoAppPage, WhitespaceSeparatesTheHeaderPartsAndOpensThePage)
 {
   BrimzoSession session;
-  const std::string body = Wt::web::Renderer(session.app()).renderBody();
+  const std::string body = session.driver().renderBody();
 
   EXPECT_NE(std::string::npos, body.find("id=\"main\">  <div class=\"main-container\">\t"));
   const std::regex header("<div class=\"headerGlow\">\t+<a [^>]*><img [^>]*></a>\t+"

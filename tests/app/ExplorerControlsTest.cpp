@@ -8,12 +8,11 @@
 
 #include <boost/any.hpp>
 
+#include <Wt/Test/WTestDriver>
 #include <Wt/WMediaPlayer>
 #include <Wt/WStandardItemModel>
 #include <Wt/WTableCell>
 #include <Wt/WTableView>
-
-#include "web/Renderer.h"
 
 #include "explorer/TesmorImage.h"
 #include "explorer/TesmorItemDelegate.h"
@@ -117,7 +116,7 @@ TEST_F(TrackTable, ViewAndTableGeometry)
   EXPECT_EQ(Wt::WLength(1380, Wt::WLength::Pixel), view_->width());
   EXPECT_EQ(Wt::WLength(580, Wt::WLength::Pixel), view_->height());
 
-  const std::string html = Wt::web::Renderer::renderWidget(view_);
+  const std::string html = Wt::Test::WTestDriver::renderWidget(view_);
   const std::string openingTag = html.substr(0, html.find('>'));
   EXPECT_NE(std::string::npos, openingTag.find("user-select:text")) << openingTag;
 }

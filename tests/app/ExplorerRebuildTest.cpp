@@ -1,4 +1,5 @@
 // The explorer entry rebuilds its track table each time it becomes the selected entry.
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <Wt/Test/WServerLogCapture>
 #include <Wt/WMediaPlayer>
 #include <Wt/WStandardItemModel>
 #include <Wt/WTableCell>
@@ -16,18 +18,50 @@
 #include "AppTestSupport.h"
 
 // Allocation failure is the one way a track table build can fail in production; the tests make
-// the allocation of one object size fail once, on demand.
+// the allocation of one object size fail once, on demand. They also note the blocks of one size
+// handed out from a chosen moment on: an object found among them was made after that moment.
 namespace {
 std::atomic<std::size_t> failAllocationOfSize{0};
+
+std::atomic<std::size_t> recordAllocationsOfSize{0};
+std::array<std::atomic<void*>, 64> recordedBlocks;
+std::atomic<std::size_t> recordedBlockCount{0};
+
+void startRecordingAllocations(std::size_t size)
+{
+  recordedBlockCount = 0;
+  recordAllocationsOfSize = size;
 }
+
+void stopRecordingAllocations() { recordAllocationsOfSize = 0; }
+
+bool allocatedWhileRecording(const void* object)
+{
+  for (std::size_t i = 0; i < recordedBlockCount && i < recordedBlocks.size(); ++i)
+    if (recordedBlocks[i] == object)
+      return true;
+  return false;
+}
+
+void recordAllocation(std::size_t size, void* block)
+{
+  if (size == 0 || size != recordAllocationsOfSize)
+    return;
+  const std::size_t slot = recordedBlockCount++;
+  if (slot < recordedBlocks.size())
+    recordedBlocks[slot] = block;
+}
+}  // namespace
 
 void* operator new(std::size_t size)
 {
   std::size_t armed = size;
   if (size != 0 && failAllocationOfSize.compare_exchange_strong(armed, 0))
     throw std::bad_alloc();
-  if (void* p = std::malloc(size ? size : 1))
+  if (void* p = std::malloc(size ? size : 1)) {
+    recordAllocation(size, p);
     return p;
+  }
   throw std::bad_alloc();
 }
 
@@ -92,23 +126,20 @@ TEST(ExplorerRebuild, ReturningBuildsAFreshTableAfterDroppingTheOld)
   DestructionLog log;
   watchTable(session, log);
 
-  // Object ids count up: an object made while the old table goes tells whether the new table
-  // was built before or after that moment.
-  unsigned long long idWhenOldTableWent = 0;
-  session.table()->destroyed().connect([&idWhenOldTableWent](Wt::WObject*) {
-    Wt::WObject probe;
-    idWhenOldTableWent = std::stoull(probe.id().substr(1), nullptr, 36);
-  });
+  // The tables made once the old one has gone; the new one must be among them.
+  session.table()->destroyed().connect(
+      [](Wt::WObject*) { startRecordingAllocations(sizeof(Wt::WTable)); });
 
   session.select(2);
   EXPECT_TRUE(log.order().empty()) << "leaving the entry keeps its table";
   session.select(0);
+  stopRecordingAllocations();
 
   for (const char* part : {"table", "player", "view", "model", "delegate"})
     EXPECT_TRUE(log.destroyed(part)) << part;
   ASSERT_EQ(1, session.explorer()->count());
   ASSERT_NE(nullptr, session.table());
-  EXPECT_GT(std::stoull(session.table()->id().substr(1), nullptr, 36), idWhenOldTableWent)
+  EXPECT_TRUE(allocatedWhileRecording(session.table()))
       << "the new table is built only after the old one is gone";
 }
 
@@ -181,7 +212,7 @@ TEST(ExplorerRebuild, FailedBuildIsLoggedOnceAndRetriedOnReturn)
   watchTable(session, log);
   session.select(2);
 
-  LogCapture capture;
+  Wt::Test::WServerLogCapture capture;
   failAllocationOfSize = sizeof(Wt::WTableView);
   session.select(0);
   failAllocationOfSize = 0;

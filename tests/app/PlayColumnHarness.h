@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <Wt/Test/WTestDriver>
 #include <Wt/Test/WTestEnvironment>
 #include <Wt/WApplication>
 #include <Wt/WContainerWidget>
@@ -17,8 +18,6 @@
 #include <Wt/WStandardItem>
 #include <Wt/WStandardItemModel>
 #include <Wt/WTimer>
-
-#include "web/ApplicationImpl.h"
 
 #include "explorer/TesmorImage.h"
 #include "explorer/TesmorItemDelegate.h"
@@ -34,6 +33,7 @@ class PlayColumnHarness {
   explicit PlayColumnHarness(const std::vector<std::string>& links = {"1.mp3", "2.mp3"})
   {
     app_.reset(new Wt::WApplication(env_));
+    driver_.reset(new Wt::Test::WTestDriver(*app_));
     Wt::WContainerWidget* root = app_->root();
     model_ = new Wt::WStandardItemModel(root);
     player_ = new Wt::WMediaPlayer(Wt::WMediaPlayer::Audio, root);
@@ -55,6 +55,7 @@ class PlayColumnHarness {
   }
 
   Wt::WApplication& app() { return *app_; }
+  Wt::Test::WTestDriver& driver() { return *driver_; }
   Wt::WMediaPlayer* player() { return player_; }
   TesmorItemDelegate* delegate() { return delegate_; }
   Wt::WModelIndex index(int row) const { return model_->index(row, 0); }
@@ -88,7 +89,7 @@ class PlayColumnHarness {
   // The delegate's poll timer, once it has been started.
   Wt::WTimer* pollTimer() const
   {
-    return timerId_.empty() ? nullptr : app_->impl().findTimer(timerId_);
+    return timerId_.empty() ? nullptr : driver_->findTimer(timerId_);
   }
 
   // Player commands queued for the browser since the last call; remembers whether the poll
@@ -97,12 +98,13 @@ class PlayColumnHarness {
   {
     std::vector<std::string> commands;
     timerStarted_ = false;
-    for (const auto& op : app_->impl().takeOps()) {
-      if (op.kind == Wt::web::ApplicationImpl::Op::Media && op.target == player_->id())
+    using Operation = Wt::Test::WTestDriver::PendingOperation;
+    for (const Operation& op : driver_->takePendingOperations()) {
+      if (op.kind == Operation::MediaCommand && op.target == player_->id())
         commands.push_back(op.command);
-      if (op.kind == Wt::web::ApplicationImpl::Op::Timer) {
+      if (op.kind == Operation::TimerChange) {
         timerId_ = op.target;
-        timerStarted_ = timerStarted_ || op.interval >= 0;
+        timerStarted_ = timerStarted_ || op.intervalMs >= 0;
       }
     }
     return commands;
@@ -112,6 +114,8 @@ class PlayColumnHarness {
  private:
   Wt::Test::WTestEnvironment env_;
   std::unique_ptr<Wt::WApplication> app_;
+  // Declared after the application, so it goes first.
+  std::unique_ptr<Wt::Test::WTestDriver> driver_;
   Wt::WStandardItemModel* model_ = nullptr;
   Wt::WMediaPlayer* player_ = nullptr;
   TesmorItemDelegate* delegate_ = nullptr;

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "PlayColumnHarness.h"
-#include "web/Renderer.h"
 
 namespace apptest {
 namespace {
@@ -202,14 +201,14 @@ TEST(PlaybackTimer, GoesWithTheDelegate)
 TEST(PlaybackReply, SwitchStopsTheOldTrackBeforeLoadingTheNewOne)
 {
   PlayColumnHarness column;
-  Wt::web::Renderer renderer(column.app());
   column.report(false, 0);
   column.clickPlay(0);
-  renderer.renderPage("sid", 300);
+  column.driver().renderPage();
 
   column.report(true, 4);
   column.clickPlay(1);
-  const boost::json::array ops = renderer.renderUpdate();
+  const boost::json::array ops =
+      boost::json::parse(column.driver().renderUpdate()).at("ops").as_array();
 
   const std::string id = column.player()->id();
   std::vector<std::string> playerOps;
