@@ -1,25 +1,19 @@
 // A small HTTP/1.1 load generator for the static-file benchmark: C connections, each on its own
 // thread, send keep-alive GETs for one path back to back for a fixed time.
 // Usage: http_load <port> <path> [connections=8] [seconds=5]
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <boost/asio/connect.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http.hpp>
-
+#include "BenchClient.h"
+#include "BenchRequest.h"
 #include "Percentile.h"
 
-namespace net = boost::asio;
-namespace bhttp = boost::beast::http;
 using Clock = std::chrono::steady_clock;
 
 struct Tally {
@@ -30,39 +24,25 @@ struct Tally {
 };
 
 void runClient(unsigned short port, const std::string& path, Clock::time_point end, Tally& t) {
-  net::io_context ioc;
-  net::ip::tcp::socket socket(ioc);
-  boost::beast::flat_buffer buffer;
-  bhttp::request<bhttp::empty_body> req(bhttp::verb::get, path, 11);
-  req.set(bhttp::field::host, "127.0.0.1");
-  req.set(bhttp::field::accept_encoding, "identity");
-  boost::system::error_code ec;
+  bench::BenchClient client(port);
+  const bench::BenchRequest request("GET", path, {{"Accept-Encoding", "identity"}});
   while (Clock::now() < end) {
-    if (!socket.is_open()) {
-      socket.connect({net::ip::make_address("127.0.0.1"), port}, ec);
-      if (ec) {
+    try {
+      client.connect();
+      const Clock::time_point start = Clock::now();
+      const bench::BenchResponse& response = client.send(request);
+      if (response.status != 200) {
         ++t.errors;
-        socket.close();
+        client.disconnect();
         continue;
       }
-    }
-    Clock::time_point start = Clock::now();
-    bhttp::response_parser<bhttp::string_body> parser;
-    parser.body_limit(256 * 1024 * 1024);
-    bhttp::write(socket, req, ec);
-    if (!ec)
-      bhttp::read(socket, buffer, parser, ec);
-    if (ec || parser.get().result_int() != 200) {
+      ++t.requests;
+      t.bytes += static_cast<long>(response.body.size());
+      t.latenciesUs.push_back(
+          std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    } catch (const std::exception&) {
       ++t.errors;
-      socket.close();
-      buffer.clear();
-      continue;
     }
-    ++t.requests;
-    t.bytes += static_cast<long>(parser.get().body().size());
-    t.latenciesUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    if (!parser.get().keep_alive())
-      socket.close();
   }
 }
 

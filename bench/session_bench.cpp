@@ -10,22 +10,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http.hpp>
-
+#include "BenchRequest.h"
 #include "Percentile.h"
+#include "ResidentMemory.h"
+#include "SessionClient.h"
 
-namespace net = boost::asio;
-namespace bhttp = boost::beast::http;
+using bench::SessionClient;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -33,123 +29,6 @@ namespace {
 double microsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
-
-// One keep-alive connection; reconnects when the server closes it (it does after a number of
-// requests). Connecting happens outside the timed part of a request, as a browser keeps its
-// connection open between events.
-class HttpClient {
- public:
-  explicit HttpClient(unsigned short port) : port_(port), socket_(ioc_) {}
-
-  void ensureConnected() {
-    if (!socket_.is_open())
-      socket_.connect({net::ip::make_address("127.0.0.1"), port_});
-  }
-
-  // Sends one request and returns the response; throws on a transport error.
-  bhttp::response<bhttp::string_body> send(bhttp::request<bhttp::string_body>& req) {
-    ensureConnected();
-    req.set(bhttp::field::host, "127.0.0.1");
-    req.prepare_payload();
-    boost::system::error_code ec;
-    bhttp::write(socket_, req, ec);
-    bhttp::response_parser<bhttp::string_body> parser;
-    parser.body_limit(64 * 1024 * 1024);
-    if (!ec)
-      bhttp::read(socket_, buffer_, parser, ec);
-    if (ec) {
-      reset();
-      throw std::runtime_error("transport: " + ec.message());
-    }
-    bhttp::response<bhttp::string_body> res = parser.release();
-    if (!res.keep_alive())
-      reset();
-    return res;
-  }
-
- private:
-  void reset() {
-    boost::system::error_code ignored;
-    socket_.close(ignored);
-    buffer_.clear();
-  }
-
-  unsigned short port_;
-  net::io_context ioc_;
-  net::ip::tcp::socket socket_;
-  boost::beast::flat_buffer buffer_;
-};
-
-// The value in `key":"value"`, `key:"value"` or `key="value"` at the key's first occurrence,
-// or "".
-std::string quotedValueAfter(const std::string& text, const std::string& key) {
-  std::size_t at = text.find(key);
-  if (at == std::string::npos)
-    return "";
-  std::size_t start = at + key.size();
-  while (start < text.size() && std::string("\":= ").find(text[start]) != std::string::npos)
-    ++start;
-  std::size_t end = text.find('"', start);
-  return end == std::string::npos ? "" : text.substr(start, end - start);
-}
-
-// The id of the element whose class attribute carries cssClass.
-std::string idOfElementWithClass(const std::string& html, const std::string& cssClass) {
-  std::size_t at = html.find(cssClass);
-  std::size_t tagStart = at == std::string::npos ? at : html.rfind('<', at);
-  if (tagStart == std::string::npos)
-    return "";
-  std::size_t tagEnd = html.find('>', tagStart);
-  std::string tag = html.substr(tagStart, tagEnd - tagStart);
-  return quotedValueAfter(tag, " id");
-}
-
-struct Page {
-  std::string sessionId;
-  std::string enButton;
-  std::string plButton;
-  std::size_t bytes = 0;
-};
-
-class AppClient {
- public:
-  explicit AppClient(unsigned short port) : http_(port) {}
-
-  void connect() { http_.ensureConnected(); }
-
-  // GET / as a browser's page load: a new session.
-  Page loadPage() {
-    bhttp::request<bhttp::string_body> req(bhttp::verb::get, "/", 11);
-    req.set(bhttp::field::accept, "text/html,application/xhtml+xml");
-    req.set(bhttp::field::accept_language, "en");
-    auto res = http_.send(req);
-    if (res.result_int() != 200)
-      throw std::runtime_error("page load: status " + std::to_string(res.result_int()));
-    Page page{quotedValueAfter(res.body(), "sid"), idOfElementWithClass(res.body(), "lang_button_en"),
-              idOfElementWithClass(res.body(), "lang_button_pl"), res.body().size()};
-    if (page.sessionId.empty() || page.enButton.empty() || page.plButton.empty())
-      throw std::runtime_error("page load: no session id or language buttons in the page");
-    return page;
-  }
-
-  // POSTs one event (a JSON object) and returns the reply body; throws unless 200.
-  std::string sendEvent(const std::string& sessionId, const std::string& event) {
-    bhttp::request<bhttp::string_body> req(bhttp::verb::post, "/?wtd=" + sessionId, 11);
-    req.set(bhttp::field::content_type, "application/json");
-    req.body() = "{\"media\":{},\"events\":[" + event + "]}";
-    auto res = http_.send(req);
-    if (res.result_int() != 200)
-      throw std::runtime_error("event: status " + std::to_string(res.result_int()));
-    return std::move(res.body());
-  }
-
- private:
-  HttpClient http_;
-};
-
-std::string clickEvent(const std::string& id) { return "{\"t\":\"click\",\"id\":\"" + id + "\"}"; }
-std::string pathEvent(const std::string& p) { return "{\"t\":\"path\",\"p\":\"" + p + "\"}"; }
-const char kCloseEvent[] = "{\"t\":\"close\"}";
 
 struct Tally {
   long done = 0;
@@ -202,17 +81,17 @@ void printRate(const char* what, Tally& all, double seconds) {
 int runSessions(unsigned short port, int connections, int seconds, bool close) {
   const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
   Tally all = runParallel(connections, [&](Tally& t) {
-    AppClient client(port);
+    SessionClient client(port);
     while (Clock::now() < end) {
       try {
-        client.connect();
+        client.http().connect();
         Clock::time_point start = Clock::now();
-        Page page = client.loadPage();
+        SessionClient::Page page = client.loadPage();
         t.latenciesUs.push_back(microsSince(start));
         ++t.done;
         t.replyBytes += static_cast<long>(page.bytes);
         if (close)
-          client.sendEvent(page.sessionId, kCloseEvent);
+          client.sendEvent(page.sessionId, SessionClient::closeEvent());
       } catch (const std::exception& e) {
         t.fail(e);
       }
@@ -227,38 +106,33 @@ int runSessions(unsigned short port, int connections, int seconds, bool close) {
 int runEvents(unsigned short port, int connections, int seconds, bool path) {
   const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
   Tally all = runParallel(connections, [&](Tally& t) {
-    AppClient client(port);
+    SessionClient client(port);
     try {
-      Page page = client.loadPage();
-      const std::string events[2] = {
-          path ? pathEvent("/menu_help") : clickEvent(page.plButton),
-          path ? pathEvent("/menu_genre_recognition") : clickEvent(page.enButton)};
+      SessionClient::Page page = client.loadPage();
+      const bench::BenchRequest events[2] = {
+          SessionClient::eventRequest(page.sessionId,
+                                      path ? SessionClient::pathEvent("/menu_help")
+                                           : SessionClient::clickEvent(page.plButton)),
+          SessionClient::eventRequest(page.sessionId,
+                                      path ? SessionClient::pathEvent("/menu_genre_recognition")
+                                           : SessionClient::clickEvent(page.enButton))};
       for (long i = 0; Clock::now() < end; ++i) {
-        client.connect();
+        client.http().connect();
         Clock::time_point start = Clock::now();
-        std::string reply = client.sendEvent(page.sessionId, events[i % 2]);
+        const std::string& reply = client.post(events[i % 2]);
         t.latenciesUs.push_back(microsSince(start));
         if (reply.find("[\"attrs\"") == std::string::npos)
           throw std::runtime_error("event changed nothing: " + reply.substr(0, 200));
         ++t.done;
         t.replyBytes += static_cast<long>(reply.size());
       }
-      client.sendEvent(page.sessionId, kCloseEvent);
+      client.sendEvent(page.sessionId, SessionClient::closeEvent());
     } catch (const std::exception& e) {
       t.fail(e);
     }
   });
   printRate(path ? "events (menu path)" : "events (language click)", all, seconds);
   return all.errors ? 1 : 0;
-}
-
-long residentKb(int pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0)
-      return std::atol(line.c_str() + 6);
-  throw std::runtime_error("no VmRSS for pid " + std::to_string(pid));
 }
 
 // Starts `count` full sessions spread over the connections: the page, the first event (the
@@ -271,12 +145,12 @@ std::vector<std::string> openSessions(unsigned short port, int count, int connec
   for (int c = 0; c < connections; ++c)
     threads.emplace_back([&, c] {
       try {
-        AppClient client(port);
+        SessionClient client(port);
         for (int i = c; i < count; i += connections) {
-          Page page = client.loadPage();
-          client.sendEvent(page.sessionId, clickEvent(page.plButton));
+          SessionClient::Page page = client.loadPage();
+          client.sendEvent(page.sessionId, SessionClient::clickEvent(page.plButton));
           if (explorer)
-            client.sendEvent(page.sessionId, pathEvent("/menu_explorer"));
+            client.sendEvent(page.sessionId, SessionClient::pathEvent("/menu_explorer"));
           ids[c].push_back(page.sessionId);
         }
       } catch (...) {
@@ -295,9 +169,9 @@ std::vector<std::string> openSessions(unsigned short port, int count, int connec
 }
 
 void closeSessions(unsigned short port, const std::vector<std::string>& ids) {
-  AppClient client(port);
+  SessionClient client(port);
   for (const std::string& id : ids)
-    client.sendEvent(id, kCloseEvent);
+    client.sendEvent(id, SessionClient::closeEvent());
 }
 
 void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }

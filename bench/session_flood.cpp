@@ -8,36 +8,21 @@
 // and never posts an event. The server's VmRSS is sampled every 20 ms; the tool prints it at the
 // start, its peak, every 5 s after the loads until wait-seconds after the last accepted one, and
 // at the end.
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <stdexcept>
+#include <exception>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http.hpp>
+#include "BenchClient.h"
+#include "BenchRequest.h"
+#include "ResidentMemory.h"
 
-namespace net = boost::asio;
-namespace bhttp = boost::beast::http;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-long residentKb(int pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0)
-      return std::atol(line.c_str() + 6);
-  throw std::runtime_error("no VmRSS for pid " + std::to_string(pid));
-}
 
 double mb(long kb) { return kb / 1024.0; }
 
@@ -68,39 +53,6 @@ class RssSampler {
   std::thread thread_;
 };
 
-// One keep-alive connection that reconnects when the server closes it.
-class PageLoader {
- public:
-  explicit PageLoader(unsigned short port) : port_(port), socket_(ioc_) {}
-
-  // The status of one page load; throws on a transport error.
-  int load() {
-    if (!socket_.is_open())
-      socket_.connect({net::ip::make_address("127.0.0.1"), port_});
-    bhttp::request<bhttp::empty_body> req(bhttp::verb::get, "/", 11);
-    req.set(bhttp::field::host, "127.0.0.1");
-    req.set(bhttp::field::accept, "text/html,application/xhtml+xml,*/*;q=0.8");
-    boost::system::error_code ec;
-    bhttp::write(socket_, req, ec);
-    bhttp::response<bhttp::string_body> res;
-    if (!ec)
-      bhttp::read(socket_, buffer_, res, ec);
-    if (ec || !res.keep_alive()) {
-      socket_.close(ec);
-      buffer_.clear();
-    }
-    if (ec)
-      throw std::runtime_error("transport: " + ec.message());
-    return res.result_int();
-  }
-
- private:
-  unsigned short port_;
-  net::io_context ioc_;
-  net::ip::tcp::socket socket_;
-  boost::beast::flat_buffer buffer_;
-};
-
 struct Counts {
   std::atomic<long> accepted{0}, refused{0}, other{0}, failed{0};
   std::atomic<long long> lastAcceptedMs{0};
@@ -112,14 +64,17 @@ long long msSince(Clock::time_point start) {
 
 void flood(unsigned short port, long loads, int connections, Counts& counts,
            Clock::time_point start) {
+  // A crawler's page load: a browser's Accept, nothing else.
+  const bench::BenchRequest pageLoad("GET", "/",
+                                     {{"Accept", "text/html,application/xhtml+xml,*/*;q=0.8"}});
   std::atomic<long> next{0};
   std::vector<std::thread> threads;
   for (int c = 0; c < connections; ++c)
     threads.emplace_back([&] {
-      PageLoader loader(port);
+      bench::BenchClient client(port);
       while (next++ < loads) {
         try {
-          int status = loader.load();
+          const int status = client.send(pageLoad).status;
           if (status == 200) {
             ++counts.accepted;
             counts.lastAcceptedMs = msSince(start);
