@@ -5,7 +5,7 @@
 #define WT_HTTP_SESSIONS_APPLICATION_POOL_H_
 
 #include <cstddef>
-#include <deque>
+#include <list>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -44,7 +44,8 @@ class ApplicationPool {
   boost::asio::thread_pool threads_;
   std::mutex mutex_;
   // The tasks waiting behind the running one, per key; a key is here while one of its tasks runs.
-  std::unordered_map<std::string, std::deque<Task>> waiting_;
+  // A list, because an empty one costs no allocation and most keys never have a task waiting.
+  std::unordered_map<std::string, std::list<Task>> waiting_;
 };
 
 }  // namespace http
