@@ -225,7 +225,7 @@ void Connection::runForSession(SessionWork work, std::string requestLine, bool h
   });
 }
 
-void Connection::reply(HttpResponse response, const std::string& requestLine, bool headOnly,
+void Connection::reply(HttpResponse&& response, const std::string& requestLine, bool headOnly,
                        bool keepAlive) {
   if (response.closeConnection)
     lingerOnClose_ = true;

@@ -47,7 +47,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void oversizedHead();
   void handleRequest();
   void runForSession(SessionWork work, std::string requestLine, bool headOnly, bool keepAlive);
-  void reply(HttpResponse response, const std::string& requestLine, bool headOnly,
+  void reply(HttpResponse&& response, const std::string& requestLine, bool headOnly,
              bool keepAlive);
   void replyAndClose(int status, const std::string& text);
   void send(HttpResponse response, const std::string& requestLine, bool headOnly, bool keepAlive);
