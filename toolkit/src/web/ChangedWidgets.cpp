@@ -38,6 +38,13 @@ std::vector<std::size_t> treePosition(const WWidget* widget, const WWidget* root
 
 }  // namespace
 
+void ChangedWidgets::remove(WWidget& widget) {
+  widgets_.erase(&widget);
+  // Empty between requests, most of a session's life: its buckets would stay with every idle
+  // session (a few hundred bytes) while making them again costs one allocation per update.
+  if (widgets_.empty()) std::unordered_set<WWidget*>().swap(widgets_);
+}
+
 std::vector<WWidget*> ChangedWidgets::inRenderOrder(const WWidget* root,
                                                     const WWidget* domRoot) const {
   std::vector<WWidget*> result;

@@ -17,7 +17,7 @@ class ChangedWidgets {
   // with its first change after being sent and leaves when it is sent again, leaves the page
   // or dies. So the set never holds a widget that is gone.
   void add(WWidget& widget) { widgets_.insert(&widget); }
-  void remove(WWidget& widget) { widgets_.erase(&widget); }
+  void remove(WWidget& widget);
   bool empty() const { return widgets_.empty(); }
 
   //! The widgets whose changes go to the browser as operations of their own: those in the page
