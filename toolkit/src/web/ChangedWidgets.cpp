@@ -1,7 +1,6 @@
 #include "web/ChangedWidgets.h"
 
 #include <algorithm>
-#include <utility>
 
 #include <Wt/WWidget>
 
@@ -22,18 +21,19 @@ bool rendersOwnChanges(const WWidget* widget, const WWidget* root, const WWidget
   return node == root || node == domRoot;
 }
 
-// The child indices from the top down; comparing two of them orders widgets as a walk from the
-// root over the children, in order, meets them.
-std::vector<std::size_t> treePosition(const WWidget* widget, const WWidget* root) {
-  std::vector<std::size_t> position;
+// Appends the child indices from the top down, the top itself first (0 for the root, 1 for the
+// toolkit's own root): comparing two such runs orders widgets as a walk from the root over each
+// widget's children meets them.
+void appendTreePosition(const WWidget* widget, const WWidget* root,
+                        std::vector<std::size_t>& positions) {
+  const std::size_t begin = positions.size();
   const WWidget* node = widget;
   for (const WWidget* parent = node->parent(); parent; node = parent, parent = node->parent()) {
     const std::vector<WWidget*>& siblings = parent->childWidgets();
-    position.push_back(std::find(siblings.begin(), siblings.end(), node) - siblings.begin());
+    positions.push_back(std::find(siblings.begin(), siblings.end(), node) - siblings.begin());
   }
-  position.push_back(node == root ? 0 : 1);
-  std::reverse(position.begin(), position.end());
-  return position;
+  positions.push_back(node == root ? 0 : 1);
+  std::reverse(positions.begin() + begin, positions.end());
 }
 
 }  // namespace
@@ -51,11 +51,25 @@ std::vector<WWidget*> ChangedWidgets::inRenderOrder(const WWidget* root,
   for (WWidget* widget : widgets_)
     if (rendersOwnChanges(widget, root, domRoot)) result.push_back(widget);
   if (result.size() < 2) return result;
-  std::vector<std::pair<std::vector<std::size_t>, WWidget*>> positioned;
-  positioned.reserve(result.size());
-  for (WWidget* widget : result) positioned.emplace_back(treePosition(widget, root), widget);
-  std::sort(positioned.begin(), positioned.end());
-  for (std::size_t i = 0; i < result.size(); ++i) result[i] = positioned[i].second;
+  // Every position in one buffer: ordering costs no allocation per widget.
+  struct Placed {
+    std::size_t begin, end;
+    WWidget* widget;
+  };
+  std::vector<std::size_t> positions;
+  positions.reserve(result.size() * 8);
+  std::vector<Placed> placed;
+  placed.reserve(result.size());
+  for (WWidget* widget : result) {
+    const std::size_t begin = positions.size();
+    appendTreePosition(widget, root, positions);
+    placed.push_back(Placed{begin, positions.size(), widget});
+  }
+  const auto at = [&positions](std::size_t i) { return positions.begin() + i; };
+  std::sort(placed.begin(), placed.end(), [&at](const Placed& a, const Placed& b) {
+    return std::lexicographical_compare(at(a.begin), at(a.end), at(b.begin), at(b.end));
+  });
+  for (std::size_t i = 0; i < result.size(); ++i) result[i] = placed[i].widget;
   return result;
 }
 
