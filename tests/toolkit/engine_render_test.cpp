@@ -3,11 +3,18 @@
 
 #include <boost/json.hpp>
 
+#include <functional>
+
 #include <Wt/Test/WTestEnvironment>
 #include <Wt/WApplication>
 #include <Wt/WContainerWidget>
+#include <Wt/WLoadingIndicator>
 #include <Wt/WMediaPlayer>
+#include <Wt/WStackedWidget>
+#include <Wt/WTemplate>
+#include <Wt/WText>
 
+#include "web/DomElement.h"
 #include "web/Renderer.h"
 
 using namespace Wt;
@@ -25,6 +32,14 @@ struct EngineRenderFixture : ::testing::Test {
   static std::vector<std::string> kinds(const boost::json::array& ops) {
     std::vector<std::string> result;
     for (const auto& op : ops) result.emplace_back(op.as_array()[0].as_string());
+    return result;
+  }
+  // "kind id" for each operation on an element.
+  static std::vector<std::string> targets(const boost::json::array& ops) {
+    std::vector<std::string> result;
+    for (const auto& op : ops)
+      result.push_back(std::string(op.as_array()[0].as_string()) + " " +
+                       std::string(op.as_array()[1].as_string()));
     return result;
   }
 };
@@ -204,4 +219,112 @@ TEST_F(EngineRenderFixture, SetLocaleResolvesTitleAndTextsAgainAndSendsThem) {
   EXPECT_NE(reply.find("[\"title\",\"Utwory\"]"), std::string::npos) << reply;
   EXPECT_NE(reply.find("Eksplorator"), std::string::npos) << reply;
   EXPECT_EQ(reply.find("nowhere"), std::string::npos) << "an unchanged text is not sent again";
+}
+
+// A widget that changed and then left the page before the update has nothing of its own to
+// send, however it left, and must not be reached afterwards (the checked build reports a
+// widget used after it died).
+TEST_F(EngineRenderFixture, ChangedWidgetThatLeavesThePageSendsNothingOfItsOwn) {
+  page();
+  struct Case {
+    const char* how;
+    std::function<void(WContainerWidget* box, WText* text)> leave;
+    bool textSurvives;
+  };
+  const Case cases[] = {
+      {"deleted", [](WContainerWidget*, WText* text) { delete text; }, false},
+      {"parent deleted", [](WContainerWidget* box, WText*) { delete box; }, false},
+      {"taken out", [](WContainerWidget* box, WText* text) { box->removeWidget(text); }, true},
+  };
+  for (const Case& c : cases) {
+    auto* box = new WContainerWidget(app.root());
+    auto* text = new WText("before", box);
+    update();
+    const std::string boxId = box->id(), textId = text->id();
+    text->setText("changed");
+    c.leave(box, text);
+    const std::string gone = c.how == std::string("parent deleted") ? boxId : textId;
+    EXPECT_EQ(targets(update()), std::vector<std::string>{"remove " + gone}) << c.how;
+    if (c.textSurvives) {
+      delete text;
+      EXPECT_TRUE(update().empty()) << c.how;
+    }
+  }
+}
+
+// A change inside something the browser gets whole goes with it: a subtree not yet sent, the
+// content of a template rendered anew, even when the changed widget moved there. Either way
+// it is sent once.
+TEST_F(EngineRenderFixture, ChangesInsideWhatIsSentWholeGoWithIt) {
+  auto* tpl = new WTemplate(WString::fromUTF8("<p>${w}</p>"), app.root());
+  auto* elsewhere = new WContainerWidget(app.root());
+  auto* early = new WText("made", elsewhere);
+  early->setText("changed before the page");
+  EXPECT_NE(page().find("changed before the page"), std::string::npos);
+  EXPECT_TRUE(update().empty());
+
+  auto* fresh = new WContainerWidget(app.root());
+  auto* inFresh = new WText("made", fresh);
+  inFresh->setText("changed after it was added");
+  auto ops = update();
+  ASSERT_EQ(targets(ops), std::vector<std::string>{"insert " + app.root()->id()});
+  EXPECT_NE(ops[0].as_array()[3].as_string().find("changed after it was added"),
+            std::string::npos);
+  EXPECT_TRUE(update().empty());
+
+  auto* bound = new WText("first", elsewhere);
+  update();
+  bound->setText("second");
+  tpl->bindWidget("w", bound);  // leaves elsewhere for the template, whose content is sent anew
+  ops = update();
+  ASSERT_EQ(targets(ops), (std::vector<std::string>{"remove " + bound->id(), "attrs " + tpl->id(),
+                                                    "inner " + tpl->id()}));
+  EXPECT_NE(ops[2].as_array()[2].as_string().find(">second</span>"), std::string::npos);
+  EXPECT_TRUE(update().empty());
+
+  bound->setText("third");
+  tpl->setTemplateText(WString::fromUTF8("<b>${w}</b>"));
+  ops = update();
+  ASSERT_EQ(targets(ops), (std::vector<std::string>{"attrs " + tpl->id(), "inner " + tpl->id()}));
+  EXPECT_NE(ops[1].as_array()[2].as_string().find("<b><span id=\"" + bound->id() + "\">third"),
+            std::string::npos);
+  EXPECT_TRUE(update().empty());
+}
+
+// Operations come parents first, in the order of the tree, whatever the order of the changes;
+// the toolkit's own widgets (the loading indicator) come after the application's.
+TEST_F(EngineRenderFixture, ChangesComeInTreeOrder) {
+  auto* a = new WContainerWidget(app.root());
+  auto* a1 = new WContainerWidget(a);
+  auto* a11 = new WContainerWidget(a1);
+  auto* b = new WContainerWidget(app.root());
+  page();
+  app.loadingIndicator()->setMessage(WString::fromUTF8("Wait"));
+  for (WWidget* w : std::vector<WWidget*>{a11, b, a, a1}) w->setStyleClass("changed");
+  const auto ops = update();
+  const std::string indicator = app.loadingIndicator()->widget()->id();
+  EXPECT_EQ(targets(ops), (std::vector<std::string>{"attrs " + a->id(), "attrs " + a1->id(),
+                                                    "attrs " + a11->id(), "attrs " + b->id(),
+                                                    "attrs " + indicator, "inner " + indicator}));
+}
+
+// Reading a widget changes nothing in it: a fade shows in every reading until an update sends
+// it, and only then counts as played.
+TEST_F(EngineRenderFixture, AFadePlaysWithTheUpdateThatSendsIt) {
+  auto* stack = new WStackedWidget(app.root());
+  new WContainerWidget(stack);
+  auto* second = new WContainerWidget(stack);
+  page();
+  stack->setCurrentIndex(1, WAnimation(WAnimation::Fade, WAnimation::Linear, 250));
+  for (int reading = 0; reading < 2; ++reading) {
+    web::DomElement element;
+    second->fillDomElement(element);
+    ASSERT_NE(element.attribute("style"), nullptr);
+    EXPECT_NE(element.attribute("style")->find("Wt-fade-in 250ms"), std::string::npos);
+  }
+  EXPECT_NE(boost::json::serialize(update()).find("Wt-fade-in 250ms"), std::string::npos);
+  second->setStyleClass("again");
+  const std::string next = boost::json::serialize(update());
+  EXPECT_NE(next.find("again"), std::string::npos) << next;
+  EXPECT_EQ(next.find("Wt-fade-in"), std::string::npos) << next;
 }

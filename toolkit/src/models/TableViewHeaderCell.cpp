@@ -27,7 +27,7 @@ void TableViewHeaderCell::refresh() {
   WInteractWidget::refresh();
 }
 
-void TableViewHeaderCell::fillDomElement(web::DomElement& element) {
+void TableViewHeaderCell::fillDomElement(web::DomElement& element) const {
   element.setTag("div");
   fillCommonAttributes(element);
   fillInteractAttributes(element);

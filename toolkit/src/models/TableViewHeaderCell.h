@@ -20,7 +20,7 @@ class TableViewHeaderCell : public WInteractWidget {
   bool isSortable() const { return sortable_; }
 
   void refresh() override;
-  void fillDomElement(web::DomElement& element) override;
+  void fillDomElement(web::DomElement& element) const override;
 
  private:
   WString title_;

@@ -15,7 +15,7 @@ void TableViewStrip::setLineHeight(int lineHeight) {
   repaint(RepaintAttributes);
 }
 
-void TableViewStrip::fillDomElement(web::DomElement& element) {
+void TableViewStrip::fillDomElement(web::DomElement& element) const {
   WContainerWidget::fillDomElement(element);
   if (top_ >= 0) element.addStyle("top", std::to_string(top_) + "px");
   element.addStyle("line-height", std::to_string(lineHeight_) + "px");

@@ -13,7 +13,7 @@ class TableViewStrip : public WContainerWidget {
   TableViewStrip(int top, int lineHeight);
 
   void setLineHeight(int lineHeight);
-  void fillDomElement(web::DomElement& element) override;
+  void fillDomElement(web::DomElement& element) const override;
 
  private:
   int top_;

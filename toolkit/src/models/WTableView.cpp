@@ -303,7 +303,7 @@ void WTableView::setClientViewport(int scrollTop, int viewportHeight) {
   syncWindow();
 }
 
-void WTableView::fillDomElement(web::DomElement& element) {
+void WTableView::fillDomElement(web::DomElement& element) const {
   element.setTag("div");
   fillCommonAttributes(element);
   const std::string* own = element.attribute("class");

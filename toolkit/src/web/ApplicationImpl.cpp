@@ -68,6 +68,8 @@ EventSignalBase* ApplicationImpl::findSignal(const std::string& name) const {
 
 ApplicationImpl& ApplicationImpl::of(WApplication& app) { return app.impl(); }
 
+WContainerWidget* ApplicationImpl::domRoot() const { return app_.domRoot_; }
+
 std::string ApplicationImpl::cleanInternalPath(const std::string& path) {
   std::string clean = "/";
   for (char c : path)
@@ -118,14 +120,9 @@ void ApplicationImpl::pushOp(Op op) {
 }
 
 void ApplicationImpl::renderWidgetChanges() {
-  // Before the first page everything goes with the page; a render started by a render waits.
-  if (renderingChanges_ || !widgetsChanged_ || !app_.root() || !app_.root()->isRendered())
-    return;
-  struct Rendering {
-    bool& flag;
-    explicit Rendering(bool& f) : flag(f) { flag = true; }
-    ~Rendering() { flag = false; }
-  } rendering(renderingChanges_);
+  // Before the first page everything goes with the page. Rendering only reads widgets, so it
+  // cannot queue a command and come back here.
+  if (changedWidgets_.empty() || !app_.root() || !app_.root()->isRendered()) return;
   Renderer(app_).renderWidgetChanges(widgetOps_);
 }
 
@@ -174,12 +171,6 @@ boost::json::array ApplicationImpl::takeWidgetOps() {
   boost::json::array ops;
   ops.swap(widgetOps_);
   return ops;
-}
-
-bool ApplicationImpl::takeWidgetsChanged() {
-  const bool changed = widgetsChanged_;
-  widgetsChanged_ = false;
-  return changed;
 }
 
 }  // namespace web

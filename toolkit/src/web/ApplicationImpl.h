@@ -1,6 +1,7 @@
 // The parts of an application that only the toolkit sees: the queue of page changes that are no
 // widget's (title, internal path, media commands, timers), kept in order with the widget changes
-// made between them, and the session's timers.
+// made between them, the widgets that changed since the browser last saw them, and the session's
+// timers.
 #ifndef WT_WEB_APPLICATION_IMPL_H_
 #define WT_WEB_APPLICATION_IMPL_H_
 
@@ -13,9 +14,12 @@
 
 #include <Wt/WLink>
 
+#include "web/ChangedWidgets.h"
+
 namespace Wt {
 class EventSignalBase;
 class WApplication;
+class WContainerWidget;
 class WObject;
 class WTimer;
 
@@ -47,8 +51,10 @@ class ApplicationImpl {
   void browserPathChanged(const std::string& internalPath);
   void markTitleChanged();
 
-  //! A widget of this application changed since its changes were last rendered.
-  void markWidgetsChanged() { widgetsChanged_ = true; }
+  //! The widgets with changes the browser has not had yet.
+  ChangedWidgets& changedWidgets() { return changedWidgets_; }
+  //! Holds the toolkit's own widgets (the loading indicator) next to the root.
+  WContainerWidget* domRoot() const;
 
   // The signals the browser can trigger, by "<owner id>.<signal name>".
   void exposeSignal(EventSignalBase& signal);
@@ -82,8 +88,6 @@ class ApplicationImpl {
   bool takeTitleChanged();
   //! Widget changes rendered when a command was queued, in order; see Op::widgetOpsBefore.
   boost::json::array takeWidgetOps();
-  //! Takes the changed flag: true if a widget may have changed since the last call.
-  bool takeWidgetsChanged();
 
   WApplication& app() { return app_; }
   //! The engine takes over making the application current, request by request.
@@ -99,8 +103,7 @@ class ApplicationImpl {
   WApplication& app_;
   std::vector<Op> ops_;
   boost::json::array widgetOps_;
-  bool widgetsChanged_ = false;
-  bool renderingChanges_ = false;
+  ChangedWidgets changedWidgets_;
   std::map<std::string, WTimer*> timers_;
   std::unordered_map<std::string, EventSignalBase*> signals_;
   std::vector<StyleSheet> styleSheets_;

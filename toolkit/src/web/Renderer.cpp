@@ -36,17 +36,25 @@ std::string linkTag(const std::string& href, const std::string& media) {
 }  // namespace
 
 std::string Renderer::renderWidget(WWidget* widget) {
-  DomElement element;
-  widget->fillDomElement(element);
-  widget->rendered_ = true;
-  widget->repaintFlags_ = 0;
-  widget->removedChildIds_.clear();
+  SentWidgets sent;
   std::string out;
-  serialize(element, out);
+  serializeWidget(widget, out, sent);
+  markSent(sent);
   return out;
 }
 
-void Renderer::serialize(const DomElement& element, std::string& out) {
+void Renderer::serializeWidget(WWidget* widget, std::string& out, SentWidgets& sent) {
+  DomElement element;
+  widget->fillDomElement(element);
+  sent.push_back(widget);
+  serialize(element, out, sent);
+}
+
+void Renderer::markSent(const SentWidgets& sent) {
+  for (WWidget* widget : sent) widget->markSent();
+}
+
+void Renderer::serialize(const DomElement& element, std::string& out, SentWidgets& sent) {
   out += '<';
   out += element.tag();
   for (const auto& a : element.attributes()) {
@@ -58,18 +66,18 @@ void Renderer::serialize(const DomElement& element, std::string& out) {
   }
   out += '>';
   if (element.isVoid()) return;
-  serializeContent(element, out);
+  serializeContent(element, out, sent);
   out += "</";
   out += element.tag();
   out += '>';
 }
 
-void Renderer::serializeContent(const DomElement& element, std::string& out) {
+void Renderer::serializeContent(const DomElement& element, std::string& out, SentWidgets& sent) {
   for (const DomElement::Content& c : element.content()) {
     switch (c.kind) {
       case DomElement::Content::Text: out += escapeHtml(c.text); break;
-      case DomElement::Content::Widget: out += renderWidget(c.widget); break;
-      case DomElement::Content::Element: serialize(*c.element, out); break;
+      case DomElement::Content::Widget: serializeWidget(c.widget, out, sent); break;
+      case DomElement::Content::Element: serialize(*c.element, out, sent); break;
     }
   }
 }
@@ -81,39 +89,38 @@ boost::json::object Renderer::attributesOf(const DomElement& element) {
   return attrs;
 }
 
-void Renderer::updateWidget(WWidget* widget, boost::json::array& ops) {
-  const int flags = widget->repaintFlags_;
+// The widget's own operations; its descendants' come from their own changes.
+void Renderer::appendWidgetOps(WWidget* widget, boost::json::array& ops, SentWidgets& sent) {
+  const int flags = widget->repaintFlags();
+  sent.push_back(widget);
   if (flags & (RepaintContent | RepaintAttributes)) {
     DomElement element;
     widget->fillDomElement(element);
     ops.push_back(boost::json::array{"attrs", widget->id(), attributesOf(element)});
     if (flags & RepaintContent) {
       std::string inner;
-      serializeContent(element, inner);
+      serializeContent(element, inner, sent);
       ops.push_back(boost::json::array{"inner", widget->id(), inner});
-      widget->repaintFlags_ = 0;
-      widget->removedChildIds_.clear();
       return;
     }
   }
-  if ((flags & RepaintChildren) && widget->isDomContainer()) updateChildren(widget, ops);
-  widget->repaintFlags_ = 0;
-  const std::vector<WWidget*> children = widget->childWidgets();
-  for (WWidget* child : children)
-    if (child->rendered_) updateWidget(child, ops);
+  if ((flags & RepaintChildren) && widget->isDomContainer()) appendChildOps(widget, ops, sent);
 }
 
-void Renderer::updateChildren(WWidget* widget, boost::json::array& ops) {
+void Renderer::appendChildOps(WWidget* widget, boost::json::array& ops, SentWidgets& sent) {
   const std::vector<WWidget*>& children = widget->childWidgets();
-  for (const std::string& id : widget->removedChildIds_) ops.push_back(boost::json::array{"remove", id});
-  widget->removedChildIds_.clear();
+  for (const std::string& id : widget->removedChildIds())
+    ops.push_back(boost::json::array{"remove", id});
   // From the last child to the first, so each new child goes before a sibling the browser has.
   boost::json::array inserts;
   boost::json::value next = nullptr;
   for (auto it = children.rbegin(); it != children.rend(); ++it) {
     WWidget* child = *it;
-    if (!child->rendered_)
-      inserts.push_back(boost::json::array{"insert", widget->id(), next, renderWidget(child)});
+    if (!child->isRendered()) {
+      std::string html;
+      serializeWidget(child, html, sent);
+      inserts.push_back(boost::json::array{"insert", widget->id(), next, std::move(html)});
+    }
     next = boost::json::string(child->id());
   }
   for (auto& op : inserts) ops.push_back(op);
@@ -121,9 +128,8 @@ void Renderer::updateChildren(WWidget* widget, boost::json::array& ops) {
 
 std::string Renderer::renderBody() {
   std::string body = renderWidget(app_.root());
-  if (app_.domRoot_) body += renderWidget(app_.domRoot_);
+  if (WWidget* domRoot = app_.impl().domRoot()) body += renderWidget(domRoot);
   app_.impl().takeTitleChanged();
-  app_.impl().takeWidgetsChanged();
   return body;
 }
 
@@ -178,16 +184,18 @@ void Renderer::appendApplicationOp(const ApplicationImpl::Op& op, boost::json::a
 }
 
 void Renderer::renderWidgetChanges(boost::json::array& ops) {
-  app_.impl().takeWidgetsChanged();
+  ApplicationImpl& impl = app_.impl();
+  SentWidgets sent;
   boost::json::array changes;
-  updateWidget(app_.root(), changes);
-  if (app_.domRoot_) updateWidget(app_.domRoot_, changes);
+  for (WWidget* widget : impl.changedWidgets().inRenderOrder(app_.root(), impl.domRoot()))
+    appendWidgetOps(widget, changes, sent);
   // Removals first: an element moved elsewhere is inserted anew, and removing it after that
   // would remove the new one.
   for (auto& op : changes)
     if (op.as_array()[0].as_string() == "remove") ops.push_back(op);
   for (auto& op : changes)
     if (op.as_array()[0].as_string() != "remove") ops.push_back(op);
+  markSent(sent);
 }
 
 boost::json::array Renderer::renderUpdate() {

@@ -1,9 +1,12 @@
 // Turns an application's widget tree into what the browser gets: the whole page at first, and
-// afterwards only the changes since the previous response.
+// afterwards only the changes since the previous response, found in the application's changed
+// widgets. Building the output only reads the widgets; once it is complete, the widgets that went
+// into it are marked sent, in one step.
 #ifndef WT_WEB_RENDERER_H_
 #define WT_WEB_RENDERER_H_
 
 #include <string>
+#include <vector>
 
 #include <boost/json/array.hpp>
 
@@ -40,11 +43,16 @@ class Renderer {
  private:
   WApplication& app_;
 
+  // The widgets whose elements or changes went into the output being built.
+  using SentWidgets = std::vector<WWidget*>;
+
   std::string renderHead(const std::string& sessionId, int keepAliveSeconds);
-  static void serialize(const DomElement& element, std::string& out);
-  static void serializeContent(const DomElement& element, std::string& out);
-  static void updateWidget(WWidget* widget, boost::json::array& ops);
-  static void updateChildren(WWidget* widget, boost::json::array& ops);
+  static void serializeWidget(WWidget* widget, std::string& out, SentWidgets& sent);
+  static void serialize(const DomElement& element, std::string& out, SentWidgets& sent);
+  static void serializeContent(const DomElement& element, std::string& out, SentWidgets& sent);
+  static void markSent(const SentWidgets& sent);
+  static void appendWidgetOps(WWidget* widget, boost::json::array& ops, SentWidgets& sent);
+  static void appendChildOps(WWidget* widget, boost::json::array& ops, SentWidgets& sent);
   static boost::json::object attributesOf(const DomElement& element);
   void appendApplicationOp(const ApplicationImpl::Op& op, boost::json::array& ops);
 };

@@ -87,7 +87,7 @@ void WAnchor::childWidgetRemoved(WWidget* child) {
   WContainerWidget::childWidgetRemoved(child);
 }
 
-void WAnchor::fillDomElement(web::DomElement& element) {
+void WAnchor::fillDomElement(web::DomElement& element) const {
   WContainerWidget::fillDomElement(element);
   element.setTag("a");
   if (link_.type() == WLink::InternalPath) {

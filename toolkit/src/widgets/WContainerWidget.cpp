@@ -53,7 +53,7 @@ void WContainerWidget::setPadding(const WLength& padding, WFlags<Side> sides) {
   repaint(RepaintAttributes);
 }
 
-void WContainerWidget::fillDomElement(web::DomElement& element) {
+void WContainerWidget::fillDomElement(web::DomElement& element) const {
   element.setTag("div");
   fillCommonAttributes(element);
   fillInteractAttributes(element);

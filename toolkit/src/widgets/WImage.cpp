@@ -32,7 +32,7 @@ void WImage::refresh() {
   WInteractWidget::refresh();
 }
 
-void WImage::fillDomElement(web::DomElement& element) {
+void WImage::fillDomElement(web::DomElement& element) const {
   element.setTag("img");
   fillCommonAttributes(element);
   fillInteractAttributes(element);

@@ -17,7 +17,7 @@ EventSignal<WMouseEvent>& WInteractWidget::clicked() {
   return *clicked_;
 }
 
-void WInteractWidget::fillInteractAttributes(web::DomElement& element) {
+void WInteractWidget::fillInteractAttributes(web::DomElement& element) const {
   if (clicked_ && clicked_->isConnected()) element.setAttribute("data-wt-click", "1");
 }
 

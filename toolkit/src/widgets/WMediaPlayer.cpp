@@ -74,7 +74,7 @@ void WMediaPlayer::setClientMediaState(bool paused, int readyState) {
   readyState_ = static_cast<ReadyState>(std::clamp(readyState, 0, 4));
 }
 
-void WMediaPlayer::fillDomElement(web::DomElement& element) {
+void WMediaPlayer::fillDomElement(web::DomElement& element) const {
   element.setTag(mediaType_ == Video ? "video" : "audio");
   fillCommonAttributes(element);
   element.setAttribute("preload", "auto");

@@ -160,7 +160,7 @@ WMenuItem* WMenu::itemForPath(const std::string& path, std::string& subPath) con
   return best;
 }
 
-void WMenu::fillDomElement(web::DomElement& element) {
+void WMenu::fillDomElement(web::DomElement& element) const {
   element.setTag("ul");
   fillCommonAttributes(element);
   for (WMenuItem* item : items_) element.addChild(item);

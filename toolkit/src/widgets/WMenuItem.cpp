@@ -80,7 +80,7 @@ void WMenuItem::select() {
 
 void WMenuItem::renderSelected(bool selected) { toggleStyleClass("active", selected); }
 
-void WMenuItem::fillDomElement(web::DomElement& element) {
+void WMenuItem::fillDomElement(web::DomElement& element) const {
   WContainerWidget::fillDomElement(element);
   element.setTag("li");
 }

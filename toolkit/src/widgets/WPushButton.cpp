@@ -23,7 +23,7 @@ void WPushButton::refresh() {
   WInteractWidget::refresh();
 }
 
-void WPushButton::fillDomElement(web::DomElement& element) {
+void WPushButton::fillDomElement(web::DomElement& element) const {
   element.setTag("button");
   fillCommonAttributes(element);
   element.setAttribute("type", "button");

@@ -45,7 +45,7 @@ void WTable::childWidgetRemoved(WWidget* child) {
       }
 }
 
-void WTable::fillDomElement(web::DomElement& element) {
+void WTable::fillDomElement(web::DomElement& element) const {
   element.setTag("table");
   fillCommonAttributes(element);
   fillInteractAttributes(element);

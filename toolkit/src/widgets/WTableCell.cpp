@@ -9,7 +9,7 @@ WTableCell::WTableCell(WTable* table, int row, int column)
 
 WTableCell::~WTableCell() = default;
 
-void WTableCell::fillDomElement(web::DomElement& element) {
+void WTableCell::fillDomElement(web::DomElement& element) const {
   WContainerWidget::fillDomElement(element);
   element.setTag("td");
 }

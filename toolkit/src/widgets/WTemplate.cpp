@@ -146,7 +146,7 @@ void WTemplate::refresh() {
   WInteractWidget::refresh();
 }
 
-void WTemplate::fillDomElement(web::DomElement& element) {
+void WTemplate::fillDomElement(web::DomElement& element) const {
   element.setTag("div");
   fillCommonAttributes(element);
   fillInteractAttributes(element);

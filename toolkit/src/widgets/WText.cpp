@@ -39,7 +39,7 @@ void WText::refresh() {
   WInteractWidget::refresh();
 }
 
-void WText::fillDomElement(web::DomElement& element) {
+void WText::fillDomElement(web::DomElement& element) const {
   element.setTag(isInline() ? "span" : "div");
   fillCommonAttributes(element);
   fillInteractAttributes(element);

@@ -39,6 +39,8 @@ WWidget::~WWidget() {
   detachFromParent();
   // Child widgets go before the child objects that ~WObject deletes.
   while (!children_.empty()) delete children_.front();
+  // Last: a rendered widget without a parent (a root) records each child that leaves it.
+  forgetChanges();
 }
 
 void WWidget::detachFromParent() {
@@ -216,7 +218,7 @@ WString WWidget::tr(const char* key) { return WString::tr(key); }
 
 WString WWidget::tr(const std::string& key) { return WString::tr(key); }
 
-void WWidget::fillDomElement(web::DomElement& element) {
+void WWidget::fillDomElement(web::DomElement& element) const {
   element.setTag("div");
   fillCommonAttributes(element);
   for (WWidget* child : children_) element.addChild(child);
@@ -232,7 +234,7 @@ void WWidget::fillCommonAttributes(web::DomElement& element) const {
 }
 
 void WWidget::fillExtraAttributes(web::DomElement& element) const {
-  Extras& e = *extras_;
+  const Extras& e = *extras_;
   if (e.toolTip && !e.toolTip->empty()) element.setAttribute("title", e.toolTip->toUTF8());
   for (const auto& a : e.attributes)
     if (a.first != "id") element.setAttribute(a.first, a.second.toUTF8());
@@ -240,25 +242,40 @@ void WWidget::fillExtraAttributes(web::DomElement& element) const {
   if (!e.height.isAuto()) element.addStyle("height", e.height.cssText());
   for (int i = 0; i < 4; ++i)
     if (e.marginsSet & (1 << i)) element.addStyle(kMarginProperties[i], e.margins[i].cssText());
-  // The fade plays once, with the first rendering after the widget was shown.
-  if (!hidden_ && !e.showAnimation.empty() && (e.showAnimation.effects() & WAnimation::Fade)) {
+  // The fade plays once, with the first rendering after the widget was shown (markSent()).
+  if (!hidden_ && !e.showAnimation.empty() && (e.showAnimation.effects() & WAnimation::Fade))
     element.addStyle("animation", "Wt-fade-in " + std::to_string(e.showAnimation.duration()) +
                                       "ms linear");
-    e.showAnimation = WAnimation();
-  }
 }
 
 void WWidget::repaint(int flags) {
+  const bool pending = repaintFlags_ != 0;
   repaintFlags_ |= static_cast<unsigned char>(flags);
   // Only what the browser has can change for it; a new widget goes with its parent's change.
-  if (rendered_)
-    if (web::ApplicationImpl* impl = web::ApplicationImpl::current()) impl->markWidgetsChanged();
+  if (rendered_ && !pending && repaintFlags_ != 0)
+    if (web::ApplicationImpl* impl = web::ApplicationImpl::current())
+      impl->changedWidgets().add(*this);
+}
+
+void WWidget::markSent() {
+  forgetChanges();
+  rendered_ = true;
+  if (extras_ && !hidden_) extras_->showAnimation = WAnimation();
+}
+
+void WWidget::forgetChanges() {
+  // Such a widget is in the set (see repaint()); any other one is not.
+  if (rendered_ && repaintFlags_ != 0)
+    if (web::ApplicationImpl* impl = web::ApplicationImpl::current())
+      impl->changedWidgets().remove(*this);
+  repaintFlags_ = 0;
+  removedChildIds_.clear();
 }
 
 void WWidget::addChildWidget(WWidget* child, int index) {
   if (!child || child == this) return;
   if (child->parentWidget_) child->parentWidget_->removeChildWidget(child);
-  child->setRendered(false);
+  child->markUnrendered();
   if (index < 0 || index > static_cast<int>(children_.size()))
     children_.push_back(child);
   else
@@ -273,18 +290,15 @@ void WWidget::removeChildWidget(WWidget* child) {
   children_.erase(it);
   child->parentWidget_ = nullptr;
   if (child->rendered_ && rendered_ && isDomContainer()) removedChildIds_.push_back(child->id());
-  child->setRendered(false);
+  child->markUnrendered();
   repaint(RepaintChildren);
   childWidgetRemoved(child);
 }
 
-void WWidget::setRendered(bool rendered) {
-  rendered_ = rendered;
-  if (!rendered) {
-    repaintFlags_ = 0;
-    removedChildIds_.clear();
-    for (WWidget* child : children_) child->setRendered(false);
-  }
+void WWidget::markUnrendered() {
+  forgetChanges();
+  rendered_ = false;
+  for (WWidget* child : children_) child->markUnrendered();
 }
 
 }  // namespace Wt
