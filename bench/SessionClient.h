@@ -61,7 +61,7 @@ class SessionClient {
   }
 
   static std::string clickEvent(const std::string& id) {
-    return "{\"t\":\"click\",\"id\":\"" + id + "\"}";
+    return "{\"s\":\"" + id + ".click\"}";
   }
   static std::string pathEvent(const std::string& path) {
     return "{\"t\":\"path\",\"p\":\"" + path + "\"}";

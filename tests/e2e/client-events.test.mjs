@@ -27,8 +27,8 @@ test('a click posts the closest clickable id and the reply ops are applied in or
 
   await page.click('#plain');
   await page.click('#inside');
-  const request = await mock.waitForEvent({ t: 'click' });
-  assert.deepEqual(mock.requests.map((r) => r.events), [[{ t: 'click', id: 'b' }]]);
+  const request = await mock.waitForEvent({ s: 'b.click' });
+  assert.deepEqual(mock.requests.map((r) => r.events), [[{ s: 'b.click' }]]);
   assert.equal(request.contentType, 'application/json');
 
   await page.waitForFunction(() => document.title === 'Fresh <title>');
@@ -54,10 +54,10 @@ test('events raised while a request is in flight go out together, in order, in t
     '<button id="a" data-wt-click="1">a</button><button id="b" data-wt-click="1">b</button>' +
     '<button id="c" data-wt-click="1">c</button>' });
   const held = deferred();
-  mock.onEvents = (r) => (r.events[0].id === 'a' ? held.promise : []);
+  mock.onEvents = (r) => (r.events[0].s === 'a.click' ? held.promise : []);
 
   await page.click('#a');
-  await mock.waitForEvent({ id: 'a' });
+  await mock.waitForEvent({ s: 'a.click' });
   await page.click('#b');
   await page.click('#c');
   await page.click('#b');
@@ -65,8 +65,9 @@ test('events raised while a request is in flight go out together, in order, in t
   assert.equal(mock.requests.length, 1, 'a second request went out while the first was in flight');
 
   held.resolve([['title', 'first done']]);
-  await mock.waitForEvent({ id: 'c' });
-  assert.deepEqual(mock.requests.map((r) => r.events.map((e) => e.id)), [['a'], ['b', 'c', 'b']]);
+  await mock.waitForEvent({ s: 'c.click' });
+  assert.deepEqual(mock.requests.map((r) => r.events.map((e) => e.s)),
+    [['a.click'], ['b.click', 'c.click', 'b.click']]);
   assert.equal(await page.title(), 'first done');
 });
 
@@ -81,7 +82,7 @@ test('the loading indicator shows only while a request outlasts the delay', asyn
     }).observe(document.getElementById('ind'), { attributes: true });
   });
   const held = deferred();
-  mock.onEvents = (r) => (r.events[0].id === 'slow' ? held.promise : [['title', 'fast done']]);
+  mock.onEvents = (r) => (r.events[0].s === 'slow.click' ? held.promise : [['title', 'fast done']]);
 
   await page.click('#fast');
   await page.waitForFunction(() => document.title === 'fast done');
@@ -97,11 +98,11 @@ test('the loading indicator shows only while a request outlasts the delay', asyn
 test('a failed request is logged and later events still go out', async (t) => {
   const { mock, page } = await openMockPage(t, browser, { body:
     '<button id="x" data-wt-click="1">x</button><button id="y" data-wt-click="1">y</button>' });
-  mock.onEvents = (r) => (r.events[0].id === 'x' ? { status: 500, json: { error: 'boom' } }
+  mock.onEvents = (r) => (r.events[0].s === 'x.click' ? { status: 500, json: { error: 'boom' } }
     : [['title', 'recovered']]);
 
   await page.click('#x');
-  await mock.waitForEvent({ id: 'x' });
+  await mock.waitForEvent({ s: 'x.click' });
   await page.click('#y');
   await page.waitForFunction(() => document.title === 'recovered');
   assert.ok(consoleMessages(page).some((m) => m.type === 'error' && /update failed/.test(m.text)));
@@ -119,8 +120,8 @@ test('scrolling a data-wt-scroll element reports where it settled, throttled', a
       await new Promise((r) => requestAnimationFrame(r));
     }
   });
-  await mock.waitForEvent({ t: 'scroll', top: 1000 });
-  const scrolls = mock.events().filter((e) => e.t === 'scroll');
+  await mock.waitForRequest((r) => r.events.some((e) => e.s === 'view.viewport' && e.a[0] === 1000));
+  const scrolls = mock.events().filter((e) => e.s === 'view.viewport');
   assert.ok(scrolls.length < 20, `expected throttled reports, got ${scrolls.length}`);
-  assert.deepEqual(scrolls.at(-1), { t: 'scroll', id: 'view', top: 1000, height: 100 });
+  assert.deepEqual(scrolls.at(-1), { s: 'view.viewport', a: [1000, 100] });
 });

@@ -69,25 +69,26 @@ test('a new src reloads the player, a timer polls until ready, and the end is si
       '<img id="play" data-wt-click="1" alt="play">' });
   mock.onEvents = (r) => {
     const e = r.events[0];
-    if (e.t === 'click') {
+    if (e.s === 'play.click') {
       return [['attrs', 'player', { 'data-wt-ended': '1', preload: 'none', src: 'short.wav' }],
         ['timer', 'poll', 100]];
     }
-    if (e.t === 'timer' && r.media.player[1] >= 1) {
+    if (e.s === 'poll.timeout' && r.media.player[1] >= 1) {
       return [['media', 'player', 'play'], ['timer', 'poll', null]];
     }
     return [];
   };
 
   await page.click('#play');
-  const ended = await mock.waitForEvent({ t: 'signal', n: 'ended' });
-  assert.deepEqual(ended.events, [{ t: 'signal', id: 'player', n: 'ended' }]);
+  const ended = await mock.waitForEvent({ s: 'player.ended' });
+  assert.deepEqual(ended.events, [{ s: 'player.ended' }]);
   assert.equal(ended.media.player[0], true, 'an ended player is paused');
   assert.match((await waitForMedia(page, '#player', (s) => s.ended)).src, /short\.wav$/);
 
-  const ticks = () => mock.events().filter((e) => e.t === 'timer').length;
+  const isTick = (e) => typeof e.s === 'string' && e.s.endsWith('.timeout');
+  const ticks = () => mock.events().filter(isTick).length;
   assert.ok(ticks() >= 1);
-  assert.ok(mock.events().every((e) => e.t !== 'timer' || e.id === 'poll'));
+  assert.ok(mock.events().every((e) => !isTick(e) || e.s === 'poll.timeout'));
   const ticksAfterStop = ticks();
   await page.waitForTimeout(350);
   assert.equal(ticks(), ticksAfterStop, 'the stopped timer kept ticking');
@@ -98,7 +99,7 @@ test('a restarted timer ticks at its new interval, once per pending request', as
     body: '<button id="b" data-wt-click="1">b</button>' });
   let slow = true;
   mock.onEvents = async (r) => {
-    if (r.events[0].t === 'click') return [['timer', 'tick', 60000], ['timer', 'tick', 40]];
+    if (r.events[0].s === 'b.click') return [['timer', 'tick', 60000], ['timer', 'tick', 40]];
     if (slow) {
       slow = false;
       await new Promise((resolve) => setTimeout(resolve, 400));
@@ -109,5 +110,5 @@ test('a restarted timer ticks at its new interval, once per pending request', as
   await mock.waitForRequest(() => mock.requests.length >= 4);
   mock.onEvents = () => [['timer', 'tick', null]];
   // While the slow reply was pending, ticks were folded into one queued event.
-  assert.deepEqual(mock.requests[2].events, [{ t: 'timer', id: 'tick' }]);
+  assert.deepEqual(mock.requests[2].events, [{ s: 'tick.timeout' }]);
 });

@@ -25,7 +25,7 @@ for (const deployPath of ['/', '/app']) {
     await mock.waitForEvent({ t: 'path', p: '/menu_help' });
     assert.equal(await pathname(), base + 'menu_help');
     // The click on a clickable anchor comes before the navigation it causes.
-    assert.deepEqual(mock.events().slice(-2), [{ t: 'click', id: 'm2' }, { t: 'path', p: '/menu_help' }]);
+    assert.deepEqual(mock.events().slice(-2), [{ s: 'm2.click' }, { t: 'path', p: '/menu_help' }]);
 
     await page.goBack();
     await page.goBack();

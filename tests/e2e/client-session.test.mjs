@@ -15,7 +15,7 @@ test('a no-session reply reloads the page into a new session', async (t) => {
   assert.deepEqual(mock.pageLoads, [{ sid: 's1', path: '/menu_help' }, { sid: 's2', path: '/menu_help' }]);
 
   await page.click('#b');
-  const request = await mock.waitForEvent({ t: 'click' });
+  const request = await mock.waitForEvent({ s: 'b.click' });
   assert.equal(request.sid, 's2');
 });
 

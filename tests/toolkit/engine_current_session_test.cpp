@@ -58,8 +58,7 @@ HookApp& appOf(web::WebSession& session) {
 }
 
 void click(web::WebSession& session) {
-  session.handleEvents("{\"events\":[{\"t\":\"click\",\"id\":\"" + appOf(session).button->id() +
-                       "\"}]}");
+  session.handleEvents("{\"events\":[{\"s\":\"" + appOf(session).button->id() + ".click\"}]}");
 }
 
 struct ServerLogCapture {

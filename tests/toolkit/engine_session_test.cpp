@@ -64,7 +64,7 @@ struct EngineSessionFixture : ::testing::Test {
     session->renderPage();
   }
   std::string click(const std::string& id) {
-    return session->handleEvents("{\"events\":[{\"t\":\"click\",\"id\":\"" + id + "\"}]}");
+    return session->handleEvents("{\"events\":[{\"s\":\"" + id + ".click\"}]}");
   }
 };
 
@@ -136,16 +136,16 @@ TEST_F(EngineSessionFixture, MalformedRequestsAreRefusedAndTheSessionGoesOn) {
 
 TEST_F(EngineSessionFixture, NumbersOutsideIntRangeAreRefusedBeforeAnythingIsDispatched) {
   // Each body clicks first: a refused request must not have half happened.
-  const std::string click = "{\"t\":\"click\",\"id\":\"" + app->button->id() + "\"}";
+  const std::string click = "{\"s\":\"" + app->button->id() + ".click\"}";
   const std::string refused[] = {
-      "{\"t\":\"scroll\",\"id\":\"x\",\"top\":1e300,\"height\":10}",
-      "{\"t\":\"scroll\",\"id\":\"x\",\"top\":-1e300,\"height\":10}",
-      "{\"t\":\"scroll\",\"id\":\"x\",\"top\":0,\"height\":2147483648}",
-      "{\"t\":\"scroll\",\"id\":\"x\",\"top\":-2147483649,\"height\":0}",
-      "{\"t\":\"scroll\",\"id\":\"x\",\"top\":18446744073709551615,\"height\":0}",
-      "{\"t\":\"scroll\",\"id\":\"x\",\"top\":1e400,\"height\":0}",
-      "{\"t\":\"scroll\",\"id\":\"x\",\"top\":\"5\",\"height\":0}",
-      "{\"t\":\"scroll\",\"id\":\"x\",\"height\":0}",
+      "{\"s\":\"x.viewport\",\"a\":[1e300,10]}",
+      "{\"s\":\"x.viewport\",\"a\":[-1e300,10]}",
+      "{\"s\":\"x.viewport\",\"a\":[0,2147483648]}",
+      "{\"s\":\"x.viewport\",\"a\":[-2147483649,0]}",
+      "{\"s\":\"x.viewport\",\"a\":[18446744073709551615,0]}",
+      "{\"s\":\"x.viewport\",\"a\":[1e400,0]}",
+      "{\"s\":\"x.viewport\",\"a\":[\"5\",0]}",
+      "{\"s\":\"x.viewport\",\"a\":{\"height\":0}}",
   };
   for (const std::string& event : refused) {
     const std::string body = "{\"events\":[" + click + "," + event + "]}";
@@ -160,8 +160,7 @@ TEST_F(EngineSessionFixture, NumbersOutsideIntRangeAreRefusedBeforeAnythingIsDis
 
   // What browsers do send: fractional scroll offsets on zoomed pages, whole ready states.
   session->handleEvents("{\"media\":{\"m\":[false,4.0]},\"events\":[" + click +
-                        ",{\"t\":\"scroll\",\"id\":\"x\",\"top\":-0.5,"
-                        "\"height\":2147483647.9}]}");
+                        ",{\"s\":\"x.viewport\",\"a\":[-0.5,2147483647.9]}]}");
   EXPECT_EQ(app->clicks, 1);
 }
 

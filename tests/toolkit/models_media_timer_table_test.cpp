@@ -93,10 +93,36 @@ TEST_F(ModelsSessionFixture, PlayerSourcesAndTheRenderedElement) {
   EXPECT_NE(update.find("\"src\":\"2.mp3\""), std::string::npos);
   EXPECT_NE(update.find("\"data-wt-ended\":\"1\""), std::string::npos);
 
-  const std::string events = "{\"events\":[{\"t\":\"signal\",\"id\":\"" + player->id() +
-                             "\",\"n\":\"ended\"},{\"t\":\"signal\",\"id\":\"" +
-                             player->id() + "\",\"n\":\"something else\"}]}";
+  const std::string events = "{\"events\":[{\"s\":\"" + player->id() +
+                             ".ended\"},{\"s\":\"" + player->id() + ".something else\"}]}";
   web::EventDispatcher(app).dispatch(boost::json::parse(events).as_object());
+  EXPECT_EQ(ended, 1);
+}
+
+// The browser's report of a player's state reaches it while hidden (the page still plays it);
+// the end of a track, like any event the user causes, reaches only a visible player.
+TEST_F(ModelsSessionFixture, StateReportsReachAHiddenPlayerButItsEndDoesNot) {
+  auto* player = new WMediaPlayer(WMediaPlayer::Audio, app.root());
+  int ended = 0;
+  player->ended().connect([&] { ++ended; });
+  player->hide();
+  const std::string id = player->id();
+
+  web::EventDispatcher(app).dispatch(
+      boost::json::parse("{\"media\":{\"" + id + "\":[false,4]},\"events\":[{\"s\":\"" + id +
+                         ".ended\"}]}")
+          .as_object());
+  EXPECT_TRUE(player->playing());
+  EXPECT_EQ(player->readyState(), WMediaPlayer::HaveEnoughData);
+  EXPECT_EQ(ended, 0);
+
+  player->show();
+  web::EventDispatcher(app).dispatch(
+      boost::json::parse("{\"events\":[{\"s\":\"" + id + ".state\",\"a\":[true,1]},{\"s\":\"" +
+                         id + ".ended\"}]}")
+          .as_object());
+  EXPECT_FALSE(player->playing());
+  EXPECT_EQ(player->readyState(), WMediaPlayer::HaveMetaData);
   EXPECT_EQ(ended, 1);
 }
 

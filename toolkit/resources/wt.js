@@ -71,15 +71,21 @@
     return JSON.stringify({ media: mediaState(), events: events });
   }
 
-  function isQueuedTimerTick(event) {
-    // A slow reply must not pile up ticks of one timer: one pending tick says it all.
-    return event.t === 'timer' && queue.some(function (queued) {
-      return queued.t === 'timer' && queued.id === event.id;
-    });
+  // An event for a signal the server exposes, named as the server knows it.
+  function signalEvent(id, name, args) {
+    var event = { s: id + '.' + name };
+    if (args) {
+      event.a = args;
+    }
+    return event;
+  }
+
+  function isQueued(event) {
+    return queue.some(function (queued) { return queued.s === event.s; });
   }
 
   function post(event) {
-    if (sessionLost || isQueuedTimerTick(event)) {
+    if (sessionLost) {
       return;
     }
     queue.push(event);
@@ -264,7 +270,11 @@
     stopTimer(id);
     if (ms != null) {
       intervalTimers[id] = setInterval(function () {
-        post({ t: 'timer', id: id });
+        // A slow reply must not pile up ticks of one timer: one pending tick says it all.
+        var tick = signalEvent(id, 'timeout');
+        if (!isQueued(tick)) {
+          post(tick);
+        }
       }, ms);
     }
   }
@@ -314,7 +324,7 @@
       if (clickable.tagName === 'A' && (href === null || href === '#')) {
         event.preventDefault();
       }
-      post({ t: 'click', id: clickable.id });
+      post(signalEvent(clickable.id, 'click'));
     }
     var anchor = target.closest('a[data-wt-path]');
     if (anchor && isPlainLeftClick(event)) {
@@ -328,7 +338,7 @@
   function onMediaEnded(event) {
     var el = event.target;
     if (el instanceof Element && el.id && el.hasAttribute('data-wt-ended')) {
-      post({ t: 'signal', id: el.id, n: 'ended' });
+      post(signalEvent(el.id, 'ended'));
     }
   }
 
@@ -341,7 +351,7 @@
     // Trailing edge: the report carries the position where the scrolling settled.
     pendingScrolls[el.id] = setTimeout(function () {
       delete pendingScrolls[el.id];
-      post({ t: 'scroll', id: el.id, top: el.scrollTop, height: el.clientHeight });
+      post(signalEvent(el.id, 'viewport', [el.scrollTop, el.clientHeight]));
     }, SCROLL_THROTTLE_MS);
   }
 

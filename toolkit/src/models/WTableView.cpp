@@ -37,6 +37,7 @@ void setSize(WWidget* widget, int width, int height) {
 
 WTableView::WTableView(WContainerWidget* parent)
     : WAbstractItemView(parent), viewportReported_(this, "viewport") {
+  viewportReported_.setReportsState(true);
   viewportReported_.connect(this, &WTableView::setClientViewport);
   setSelectable(false);
   header_ = new TableViewStrip(-1, headerHeightPx());

@@ -52,15 +52,28 @@ int wholeNumber(const boost::json::value& v, const char* what) {
   return static_cast<int>(*d);
 }
 
-// A pixel measure: browsers report fractional scroll offsets on zoomed pages, so fractions are
-// dropped rather than refused.
-int pixelField(const boost::json::object& o, const char* name) {
-  const boost::json::value* v = o.if_contains(name);
-  const std::optional<double> d = v ? numberWithinInt(*v) : std::nullopt;
+// An argument of a signal: a boolean, or a number within int range. Fractions are dropped rather
+// than refused, because browsers report fractional scroll offsets on zoomed pages.
+std::string signalArgument(const boost::json::value& v) {
+  if (v.is_bool()) return v.as_bool() ? "1" : "0";
+  const std::optional<double> d = numberWithinInt(v);
   if (!d)
-    throw std::invalid_argument(std::string("\"") + name +
-                                "\" must be a finite number within int range");
-  return static_cast<int>(*d);
+    throw std::invalid_argument("a signal argument must be a boolean or a finite number within int range");
+  return std::to_string(static_cast<int>(*d));
+}
+
+std::vector<std::string> signalArguments(const boost::json::object& event) {
+  std::vector<std::string> args;
+  const boost::json::value* a = event.if_contains("a");
+  if (!a) return args;
+  if (!a->is_array()) throw std::invalid_argument("a signal's arguments \"a\" must be an array");
+  for (const auto& arg : a->as_array()) args.push_back(signalArgument(arg));
+  return args;
+}
+
+bool isStringField(const boost::json::object& o, const char* name) {
+  const boost::json::value* v = o.if_contains(name);
+  return v && v->is_string();
 }
 
 void validateMediaState(const boost::json::value& state) {
@@ -69,15 +82,13 @@ void validateMediaState(const boost::json::value& state) {
   wholeNumber(state.as_array()[1], "a media readyState");
 }
 
+// A signal's event {"s": "<owner id>.<signal name>", "a": [...]}, or one for the session
+// itself {"t": "path" | "close" | "keepalive", ...}.
 void validateEvent(const boost::json::value& event) {
-  if (!event.is_object() || !event.as_object().if_contains("t") ||
-      !event.as_object().at("t").is_string())
-    throw std::invalid_argument("an event must be an object with a type \"t\"");
-  const boost::json::object& o = event.as_object();
-  if (o.at("t").as_string() == "scroll") {
-    pixelField(o, "top");
-    pixelField(o, "height");
-  }
+  const boost::json::object* o = event.if_object();
+  if (!o || !(isStringField(*o, "s") || isStringField(*o, "t")))
+    throw std::invalid_argument("an event must be an object with a signal \"s\" or a type \"t\"");
+  if (isStringField(*o, "s")) signalArguments(*o);
 }
 
 }  // namespace
@@ -105,39 +116,28 @@ void EventDispatcher::applyMediaStates(const boost::json::object& media) {
     const auto& state = entry.value().as_array();
     const int readyState = std::clamp(wholeNumber(state[1], "a media readyState"), 0, 4);
     deliver(std::string(entry.key()) + ".state",
-            {state[0].as_bool() ? "1" : "0", std::to_string(readyState)}, Reach::AnyOwner);
+            {state[0].as_bool() ? "1" : "0", std::to_string(readyState)});
   }
 }
 
 void EventDispatcher::dispatchEvent(const boost::json::object& event) {
+  if (isStringField(event, "s"))
+    return deliver(stringField(event, "s"), signalArguments(event));
   const std::string type = stringField(event, "t");
-  const std::string id = stringField(event, "id");
-  if (type == "path") {
+  if (type == "path")
     app_.impl().browserPathChanged(stringField(event, "p"));
-  } else if (type == "close") {
+  else if (type == "close")
     closeRequested_ = true;
-  } else if (type == "click") {
-    deliver(id + ".click", {}, Reach::VisibleOwner);
-  } else if (type == "signal") {
-    deliver(id + "." + stringField(event, "n"), {}, Reach::VisibleOwner);
-  } else if (type == "timer") {
-    deliver(id + ".timeout", {}, Reach::AnyOwner);
-  } else if (type == "scroll") {
-    deliver(id + ".viewport",
-            {std::to_string(pixelField(event, "top")), std::to_string(pixelField(event, "height"))},
-            Reach::AnyOwner);
-  }
   // "keepalive" and unknown types need nothing: the request itself kept the session alive.
 }
 
-void EventDispatcher::deliver(const std::string& name, const std::vector<std::string>& args,
-                              Reach reach) {
+void EventDispatcher::deliver(const std::string& name, const std::vector<std::string>& args) {
   EventSignalBase* signal = app_.impl().findSignal(name);
   if (!signal) return;
   WObject* owner = signal->owner();
   if (auto* timer = dynamic_cast<WTimer*>(owner); timer && !timer->isActive()) return;
   if (auto* widget = dynamic_cast<WWidget*>(owner))
-    if (reach == Reach::VisibleOwner && !widget->isVisible()) return;
+    if (!signal->reportsState() && !widget->isVisible()) return;
   signal->emitFromBrowser(args);
 }
 

@@ -1,6 +1,7 @@
 // Decodes one event request of the browser and delivers its events, in order, each to the
-// signal it names ("<owner id>.<signal name>") with one lookup in the application's map of
-// exposed signals. Events for signals that are gone, or whose widget is hidden, are ignored.
+// signal it names ("<owner id>.<signal name>", as the browser sends it) with one lookup in the
+// application's map of exposed signals. Events for signals that are gone, or whose widget is
+// hidden, are ignored.
 #ifndef WT_WEB_EVENT_DISPATCHER_H_
 #define WT_WEB_EVENT_DISPATCHER_H_
 
@@ -27,16 +28,15 @@ class EventDispatcher {
   bool closeRequested() const { return closeRequested_; }
 
  private:
-  // An event for a signal: a user's action reaches only a widget the user can see, while a
-  // report of the browser's state (media, viewport, timer) reaches its owner regardless.
-  enum class Reach { VisibleOwner, AnyOwner };
-
   WApplication& app_;
   bool closeRequested_ = false;
 
   void applyMediaStates(const boost::json::object& media);
   void dispatchEvent(const boost::json::object& event);
-  void deliver(const std::string& name, const std::vector<std::string>& args, Reach reach);
+  // A user's action reaches only a widget the user can see; a report of the browser's state
+  // (EventSignalBase::reportsState()) reaches its owner regardless, and a timer's tick only a
+  // running timer.
+  void deliver(const std::string& name, const std::vector<std::string>& args);
 };
 
 }  // namespace web

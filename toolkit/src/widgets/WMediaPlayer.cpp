@@ -12,6 +12,7 @@ WMediaPlayer::WMediaPlayer(MediaType mediaType, WContainerWidget* parent)
       mediaType_(mediaType),
       ended_(this, "ended"),
       stateReported_(this, "state") {
+  stateReported_.setReportsState(true);
   stateReported_.connect(this, &WMediaPlayer::setClientMediaState);
   // The browser reports the end only to a server that listens.
   ended_.setConnectHook([this] { repaint(RepaintAttributes); });
