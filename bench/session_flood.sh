@@ -17,7 +17,7 @@ WORK=$(mktemp -d /tmp/brimzo-flood.XXXXXX)
 SERVER_PID=""
 # The default bound, as the server has it compiled in.
 MAX_SESSIONS=$(sed -n 's/.*kDefaultMaxSessions = \([0-9]*\);.*/\1/p' \
-  "$SOURCE/toolkit/src/http/ServerConfig.h")
+  "$SOURCE/toolkit/src/http/config/ServerConfig.h")
 
 stop_server() {
   if [ -n "$SERVER_PID" ]; then
