@@ -5,6 +5,8 @@
 #
 #   bench/http_static.sh [build-dir] [connections=8] [seconds=5] [threads=2]
 set -euo pipefail
+# shellcheck source=server_port.sh
+. "$(dirname "$0")/server_port.sh"
 
 BUILD=$(realpath "${1:-build}")
 CONNECTIONS=${2:-8}
@@ -36,13 +38,7 @@ PATHS=(/style/style.css /icons/play.png /1.mp3)
 "$SERVER" --docroot "$WORK/root" --http-address 127.0.0.1 --http-port 0 --accesslog - \
   --threads "$THREADS" 2> "$WORK/server.log" &
 SERVER_PID=$!
-PORT=""
-for _ in $(seq 100); do
-  PORT=$(sed -n 's/.*listening on [^ ]*:\([0-9]*\).*/\1/p' "$WORK/server.log" | head -1)
-  [ -n "$PORT" ] && break
-  sleep 0.05
-done
-[ -n "$PORT" ] || { echo "server did not start:" >&2; cat "$WORK/server.log" >&2; exit 1; }
+wait_for_port "$WORK/server.log"
 
 echo "== built-in server ($THREADS threads, $CONNECTIONS connections, ${SECONDS_PER_RUN}s per file)"
 for p in "${PATHS[@]}"; do "$LOAD" "$PORT" "$p" "$CONNECTIONS" "$SECONDS_PER_RUN"; done

@@ -12,6 +12,8 @@
 set -euo pipefail
 
 SOURCE=$(realpath "$(dirname "$0")/..")
+# shellcheck source=server_port.sh
+. "$SOURCE/bench/server_port.sh"
 BUILD=$(realpath -m "${1:-$SOURCE/build-bench}")
 CONNECTIONS=${2:-8}
 SECONDS_PER_RUN=${3:-5}
@@ -50,15 +52,7 @@ start_server() {
   (cd "$SOURCE" && exec "$SERVER_BIN" --docroot docroot --http-address 127.0.0.1 --http-port 0 \
     --accesslog - "$@") > "$log" 2>&1 &
   SERVER_PID=$!
-  PORT=""
-  for _ in $(seq 100); do
-    PORT=$(sed -n 's/.*listening on [^ ]*:\([0-9]*\).*/\1/p' "$log" | head -1)
-    [ -n "$PORT" ] && return
-    sleep 0.05
-  done
-  echo "the server did not start:" >&2
-  cat "$log" >&2
-  exit 1
+  wait_for_port "$log"
 }
 
 section() { printf '\n== %s\n' "$*"; }

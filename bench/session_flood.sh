@@ -9,6 +9,8 @@
 set -euo pipefail
 
 SOURCE=$(realpath "$(dirname "$0")/..")
+# shellcheck source=server_port.sh
+. "$SOURCE/bench/server_port.sh"
 BUILD=$(realpath -m "${1:-$SOURCE/build-bench}")
 LOADS=${2:-100000}
 CONNECTIONS=${3:-8}
@@ -44,15 +46,7 @@ start_server() {
   (cd "$SOURCE" && exec "$SERVER_BIN" --docroot docroot --http-address 127.0.0.1 \
     --http-port 0 --accesslog - --config "$WORK/wt_config.xml") > "$WORK/server.log" 2>&1 &
   SERVER_PID=$!
-  PORT=""
-  for _ in $(seq 100); do
-    PORT=$(sed -n 's/.*listening on [^ ]*:\([0-9]*\).*/\1/p' "$WORK/server.log" | head -1)
-    [ -n "$PORT" ] && return
-    sleep 0.05
-  done
-  echo "the server did not start:" >&2
-  cat "$WORK/server.log" >&2
-  exit 1
+  wait_for_port "$WORK/server.log"
 }
 
 echo "$(nproc) cores; load average $(cut -d' ' -f1-3 /proc/loadavg); bound $MAX_SESSIONS sessions"
